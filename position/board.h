@@ -1,0 +1,184 @@
+// Board and piece model: the one current position of the engine.
+//
+// The board is a 10 x 12 mailbox; a playing square is 21 + file + 10 * (8 - rank).
+// Every piece has a fixed number 1..32 for the whole game (1..16 white, 17..32
+// black) and a slot 1..16 within its side; piece sets are 16-bit words of slot
+// bits, walked lowest slot first.  Everything here is global state that the other
+// subsystems read directly.
+#pragma once
+
+#include <cstdint>
+
+// ---- Piece codes ----------------------------------------------------------
+constexpr int WHITE = 0x80;
+constexpr int BLACK = 0x40;
+constexpr int KNIGHT = 0x04;
+constexpr int BISHOP = 0x09;
+constexpr int ROOK = 0x0A;
+constexpr int QUEEN = 0x0B;
+constexpr int PAWN = 0x10;
+constexpr int KING = 0x13;
+constexpr int BORDER = 0x3F;
+constexpr int TYPE_MASK = 0x1F;
+constexpr int COLOUR_MASK = 0xC0;
+constexpr int SLIDER_BIT = 0x08;
+
+constexpr int NO_PIECE = 0;
+constexpr int BORDER_PIECE = 33;
+constexpr int PIECE_RECORDS = 34;
+constexpr int BOARD_SQUARES = 120;
+
+// Material values in 1/256 pawn.
+constexpr int PAWN_VALUE = 256;
+constexpr int KNIGHT_VALUE = 832;
+constexpr int BISHOP_VALUE = 832;
+constexpr int ROOK_VALUE = 1280;
+constexpr int QUEEN_VALUE = 2384;
+constexpr int KING_VALUE = 16384;
+
+constexpr int SQ_A8 = 21, SQ_H8 = 28, SQ_A1 = 91, SQ_H1 = 98, SQ_E1 = 95, SQ_E8 = 25;
+
+// ---- Move flags (MoveRecord.flags) ----------------------------------------
+constexpr uint32_t MF_RANK = 0x0001;
+constexpr uint32_t MF_FILE = 0x0002;
+constexpr uint32_t MF_MARK = 0x0004;
+constexpr uint32_t MF_ILLEGAL = 0x0008;
+constexpr uint32_t MF_WAS_BEST = 0x0020;
+constexpr uint32_t MF_REPEAT = 0x0040;
+constexpr uint32_t MF_CHECK = 0x0080;
+constexpr uint32_t MF_PROMO_N = 0x0100;
+constexpr uint32_t MF_PROMO_B = 0x0200;
+constexpr uint32_t MF_PROMO_R = 0x0400;
+constexpr uint32_t MF_PROMO_Q = 0x0800;
+constexpr uint32_t MF_CASTLE = 0x1000;
+constexpr uint32_t MF_EN_PASSANT = 0x2000;
+constexpr uint32_t MF_FINAL = 0x4000;
+constexpr uint32_t MF_NONE = 0x8000;
+constexpr uint32_t MF_PROMO = 0x0F00;
+constexpr uint32_t MF_SPECIAL = 0x3F00;
+
+// ---- Records --------------------------------------------------------------
+struct PieceRecord {
+    int home_code;
+    int code;
+    int home_square;
+    int square;
+    int home_value;
+    int value;
+    int moves_made;
+    int promoted_at;
+    int mask;
+    int square_value[100];
+    int mobility;
+    int forward_mobility;
+};
+
+struct SideRecord {
+    int colour;
+    int side_number;
+    int material;
+    int placement;
+    int forward;
+    int castled;
+    uint32_t attacks[BOARD_SQUARES];
+    int mobility;
+    int count[20];
+    uint32_t type_set[20];
+    uint32_t present;
+    uint32_t moved;
+    uint32_t sliders;
+    uint32_t attacked;
+    uint32_t slider_attacked;
+    uint32_t defended;
+    uint32_t threatened;
+    int file_pawns[8];
+    uint32_t pawn_files;
+    uint32_t file_ranks[8];
+    uint32_t pawns_5_7;
+    uint32_t pawns_6_7;
+    uint32_t pawns_7;
+    uint32_t doubled_files;
+    int rooks_connected;
+    uint32_t seventh;
+    PieceRecord **pieces;
+    SideRecord *other;
+};
+
+struct MoveRecord {
+    uint8_t piece;
+    uint8_t from;
+    uint8_t to;
+    uint8_t captured;
+    uint32_t flags;
+    int32_t score;
+};
+
+struct InitialPiece {
+    int code;
+    int square;
+    int value;
+    int mask;
+};
+
+// ---- Globals --------------------------------------------------------------
+extern int board[BOARD_SQUARES];
+extern int board_index[BOARD_SQUARES];
+extern int board_mask[BOARD_SQUARES];
+extern int display_board[BOARD_SQUARES];
+extern int setup_board[BOARD_SQUARES];
+
+extern PieceRecord *piece_block;               // the 34 records, allocated once
+extern PieceRecord *piece_table[PIECE_RECORDS];
+
+extern SideRecord white_side;
+extern SideRecord black_side;
+extern SideRecord *side_to_move;
+extern SideRecord *opponent;
+
+extern int game_ply;
+extern uint32_t hash_key;
+extern uint32_t pawn_key;
+
+extern uint32_t rand_seed;
+extern uint32_t random_keys[1200];
+extern uint8_t bit_count[256];
+extern uint8_t low_bit[256];
+extern uint8_t high_bit[256];
+extern uint8_t low_bit16[65536];
+extern int slot_value_sum[256];
+extern int ray_step_table[159];  // indexed by d + 79
+extern const int bishop_steps[5];
+extern const int knight_steps[9];
+extern const int rook_steps[5];
+extern const InitialPiece initial_pieces[PIECE_RECORDS];
+
+// ---- Operations -----------------------------------------------------------
+// Draws the random keys, then fills the byte bit tables.
+void init_tables();
+// Fills low_bit16 and the ray step table.
+void init_ray_tables();
+// Fills slot_value_sum from white's records 1..8.
+void init_slot_values();
+// Allocates the piece record block once (start-up).
+void allocate_position();
+// Rebuilds the whole position: the standard start for CMD_NEW_GAME, else empty.
+void new_position(int mode);
+// Points side_to_move and opponent by the parity of game_ply.
+void set_sides();
+// Moves game_ply by d and re-points the sides.
+void flip_side(int d);
+// Returns the next value 0..32767 of the engine's fixed generator.
+int random_draw();
+
+// Single step leading from one square toward another d squares away.
+inline int ray_step(int d) { return ray_step_table[d + 79]; }
+inline bool is_playing_square(int sq) { return sq >= 21 && sq <= 98 && sq % 10 >= 1 && sq % 10 <= 8; }
+inline uint32_t piece_bit(int number) { return 1u << ((number - 1) & 15); }
+inline SideRecord *side_of(int number) { return number <= 16 ? &white_side : &black_side; }
+// Lowest slot (1..16) of a piece set, 0 for the empty set.
+inline int lowest_slot(uint32_t set) { return set & 0xFFFF ? low_bit16[set & 0xFFFF] + 1 : 0; }
+// Highest slot (1..16) of a piece set, 0 for the empty set.
+inline int highest_slot(uint32_t set) {
+    return set & 0xFF00 ? high_bit[(set >> 8) & 0xFF] + 8 : high_bit[set & 0xFF];
+}
+inline int set_size(uint32_t set) { return bit_count[set & 0xFF] + bit_count[(set >> 8) & 0xFF]; }

@@ -1,0 +1,31 @@
+// Making and unmaking moves, the record of moves made and the game history.
+#pragma once
+
+#include <cstdint>
+#include "position/board.h"
+
+constexpr int MAX_PLY = 60;
+constexpr int HISTORY_SIZE = 1001;
+
+// A played game move and the hash_key of the position after it.
+struct HistoryEntry {
+    MoveRecord move;
+    uint32_t key;
+};
+
+extern MoveRecord *ply_move[MAX_PLY + 1];
+extern HistoryEntry game_history[HISTORY_SIZE];
+extern long stat_srch;
+extern long stat_captures;
+
+// Plays move_stack[slot] at the current ply; 1 legal, 0 not made or illegal.
+int make_move(int slot);
+// Takes back ply_move[ply].
+void unmake_move();
+// Returns the move made |n| plies before the current position, or nullptr.
+MoveRecord *get_move(int n);
+// Returns the history entry of the game move |n| plies back, or nullptr when
+// that move lies inside the search or before the game.
+HistoryEntry *get_history_move(int n);
+// How often the position after the move just made occurred before (0..3).
+int repetition_count(int slot);
