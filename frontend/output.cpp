@@ -40,3 +40,4 @@ void fatal_error(const char *place, const char *message) {
 }
 
 void show_engine_move(int, int) {}
+void show_thinking(int, int, int) {}

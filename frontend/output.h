@@ -13,3 +13,5 @@ void log_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void fatal_error(const char *place, const char *message);
 // Announces the engine's move in slot (console or protocol form).
 void show_engine_move(int slot, int bell);
+// Prints a thinking line (depth, place in the root list, score).
+void show_thinking(int depth, int number, int score);
