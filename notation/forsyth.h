@@ -1,8 +1,9 @@
 // Forsyth / FEN position set-up and placement text.
 #pragma once
 
-// Sets up the position described by the text; returns the colour to move
-// (WHITE or BLACK).  A text that cannot be read changes nothing.
+// Sets up the position the placement text describes on an empty board and
+// returns the colour to move (WHITE or BLACK).  Letters that cannot be placed
+// and other characters are skipped; castling, en passant and counters are ignored.
 int parse_forsyth(const char *text);
 // Returns the placement text of a 120-square board (FEN form when fen != 0).
 const char *forsyth_text(const int *squares, int fen);

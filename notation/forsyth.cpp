@@ -1,0 +1,99 @@
+// Forsyth / FEN position set-up and placement text.
+#include "notation/forsyth.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/commands.h"
+#include "position/board.h"
+#include "position/game.h"
+
+// A run of empty squares longer than this already leaves the board.
+constexpr int MAX_RUN = 1000;
+constexpr int FORSYTH_BUFFER = 80;
+
+static int forsyth_piece(char c) {
+    const char *letters = "KQRBNPkqrbnp";
+    static const int codes[12] = {0x93, 0x8B, 0x8A, 0x89, 0x84, 0x90, 0x53, 0x4B, 0x4A, 0x49, 0x44, 0x50};
+    const char *at = c ? strchr(letters, c) : nullptr;
+    return at ? codes[at - letters] : 0;
+}
+
+static char forsyth_letter(int code) {
+    switch (code & TYPE_MASK) {
+    case KNIGHT: return code & WHITE ? 'N' : 'n';
+    case BISHOP: return code & WHITE ? 'B' : 'b';
+    case ROOK: return code & WHITE ? 'R' : 'r';
+    case QUEEN: return code & WHITE ? 'Q' : 'q';
+    case PAWN: return code & WHITE ? 'P' : 'p';
+    case KING: return code & WHITE ? 'K' : 'k';
+    default: return code ? '?' : ' ';
+    }
+}
+
+int parse_forsyth(const char *text) {
+    // 1.-2. An empty board; the square is base + file.
+    int colour = WHITE;
+    new_position(CMD_CLEAR);
+    if (!text) return colour;
+    const char *p = text;
+    int file = 1, base = 20;
+    // 3. The placement.
+    while (*p && !isspace((unsigned char)*p)) {
+        if (isdigit((unsigned char)*p)) {
+            int v = 0;
+            while (isdigit((unsigned char)*p)) {
+                if (v < MAX_RUN) v = v * 10 + (*p - '0');
+                p++;
+            }
+            base += (v / 8) * 10;
+            file += v % 8;
+        }
+        if (file > 8) {
+            int k = (file - 1) / 8;
+            base += 10 * k;
+            file -= 8 * k;
+        }
+        if (!*p || isspace((unsigned char)*p)) break;
+        int code = forsyth_piece(*p++);
+        if (code) {
+            put_piece(code, base + file);
+            file += 1;
+        }
+        // Past the board nothing more can be placed; the rest is skipped.
+        if (base > 100) base = 100;
+    }
+    // 4.-5. The side field.
+    while (*p && isspace((unsigned char)*p)) p++;
+    for (; *p && !isspace((unsigned char)*p); p++) {
+        if (*p == '+' || *p == 'W' || *p == 'w') colour = WHITE;
+        else if (*p == '-' || *p == 'B' || *p == 'b') colour = BLACK;
+    }
+    return colour;
+}
+
+const char *forsyth_text(const int *squares, int fen) {
+    static char text[FORSYTH_BUFFER];
+    int len = 0, run = 0;
+    text[0] = 0;
+    for (int row = 2; row <= 9; row++) {
+        for (int file = 1; file <= 8; file++) {
+            char c = forsyth_letter(squares[row * 10 + file]);
+            if (c == ' ') {
+                run++;
+                continue;
+            }
+            if (run > 0) len += snprintf(text + len, sizeof text - len, "%d", run);
+            run = 0;
+            if (len < FORSYTH_BUFFER - 1) text[len++] = c, text[len] = 0;
+        }
+        if (fen) {
+            if (run > 0) len += snprintf(text + len, sizeof text - len, "%d", run);
+            run = 0;
+            if (row < 9 && len < FORSYTH_BUFFER - 1) text[len++] = '/', text[len] = 0;
+        }
+    }
+    if (fen) snprintf(text + len, sizeof text - len, " w");
+    return text;
+}

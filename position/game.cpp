@@ -1,0 +1,221 @@
+// Operations on the game as a whole: game moves, take-back and replay, square
+// edits, the legal-list lookup, the game state and the activity average.
+#include "position/game.h"
+
+#include <cstring>
+
+#include "frontend/commands.h"
+#include "frontend/output.h"
+#include "position/attacks.h"
+#include "position/board.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "search/search_state.h"
+
+int redo_limit = 0;
+unsigned activity_average = 0;
+
+// Stands in for ply_move[0] when no move was ever made at the game ply.
+static MoveRecord take_back_record;
+
+void play_move(int slot) {
+    // 1.-2. Notation hints from the other own pieces of the same type reaching the square.
+    MoveRecord *rec = move_stack[slot];
+    if (!(rec->flags & MF_NONE)) {
+        const PieceRecord *mover = piece_table[rec->piece];
+        uint32_t b = piece_bit(rec->piece);
+        uint32_t others = side_to_move->attacks[rec->to] & ~b & 0xFFFF;
+        while (others) {
+            int q = lowest_slot(others);
+            others &= ~(1u << (q - 1));
+            const PieceRecord *p = side_to_move->pieces[q];
+            if ((p->code & TYPE_MASK) != (mover->code & TYPE_MASK)) continue;
+            rec->flags |= p->square % 10 != mover->square % 10 ? MF_FILE : MF_RANK;
+        }
+    }
+    // 3. Make it and change the turn.
+    make_move(slot);
+    flip_side(+1);
+    // 4. Push it onto the history window.
+    memmove(&game_history[0], &game_history[1], (HISTORY_SIZE - 1) * sizeof(HistoryEntry));
+    game_history[0].move.flags |= MF_NONE;
+    game_history[HISTORY_SIZE - 1].move = *rec;
+    game_history[HISTORY_SIZE - 1].key = hash_key;
+}
+
+int take_back() {
+    // 1. Nothing before the first move or a passed turn.
+    const MoveRecord *last = get_move(1);
+    if (game_ply <= 1 || !last || (last->flags & MF_NONE)) return 0;
+    // 2. Rotate the window back; the move taken back waits at index 0 for a replay.
+    HistoryEntry taken = game_history[HISTORY_SIZE - 1];
+    memmove(&game_history[1], &game_history[0], (HISTORY_SIZE - 1) * sizeof(HistoryEntry));
+    game_history[0] = taken;
+    // 3. Unmake it.
+    if (!ply_move[ply]) ply_move[ply] = &take_back_record;
+    *ply_move[ply] = taken.move;
+    flip_side(-1);
+    unmake_move();
+    return 1;
+}
+
+int redo_move(int show) {
+    if (game_ply > redo_limit) return 0;
+    const HistoryEntry e = game_history[0];
+    int slot = find_game_move(e.move.from, e.move.to, e.move.flags);
+    if (slot == 0) return 0;
+    if (show) {
+        uint32_t beep = game_flags & GF_BEEP;
+        game_flags &= ~GF_BEEP;
+        show_engine_move(slot, 0);
+        game_flags |= beep;
+    }
+    play_move(slot);
+    if (e.move.flags & MF_MARK) get_move(1)->flags |= MF_MARK;
+    return 1;
+}
+
+void step_through(int n) {
+    if (search_flags & SF_SEARCHING) return;
+    while (n != 0) {
+        if (n < 0 ? !take_back() : !redo_move(0)) break;
+        const MoveRecord *last = get_move(1);
+        if (last && (last->flags & MF_MARK)) n += n < 0 ? 1 : -1;
+        set_sides();
+        turn_side = side_to_move;
+        update_activity();
+        generate_moves(SELECT_ALL, 1);
+        game_state();
+    }
+}
+
+static bool is_piece_code(int code) {
+    int type = code & TYPE_MASK, colour = code & ~TYPE_MASK;
+    bool type_ok = type == KNIGHT || type == BISHOP || type == ROOK || type == QUEEN || type == PAWN || type == KING;
+    return type_ok && (colour == WHITE || colour == BLACK);
+}
+
+// Resets a record taken off the board to its home code and value.
+static void reset_record(PieceRecord *rec) {
+    rec->code = rec->home_code;
+    rec->value = rec->home_value;
+    rec->promoted_at = 0;
+}
+
+int put_piece(int code, int sq) {
+    // 1. Only playing squares and real piece codes.
+    if (!is_playing_square(sq)) return 0;
+    if (code != 0 && !is_piece_code(code)) return 0;
+    // 2. Take off what stands there.
+    int removed = 0;
+    if (board[sq] & COLOUR_MASK) {
+        if (board[sq] != code) {
+            removed = board_index[sq];
+            remove_piece(removed, sq);
+            reset_record(piece_table[removed]);
+        }
+    }
+    // 3. Clearing the square is done.
+    if (code != 0 && board[sq] != code) {
+        // 4. A free record of this kind.
+        SideRecord *side = code & WHITE ? &white_side : &black_side;
+        int placed = 0, kind_value = 0;
+        for (int i = 1; i <= 16 && !placed; i++) {
+            PieceRecord *rec = side->pieces[i];
+            if (rec->home_code != code) continue;
+            kind_value = rec->home_value;
+            if (rec->square == 0) {
+                reset_record(rec);
+                place_piece(side == &white_side ? i : i + 16, sq);
+                placed = i;
+            }
+        }
+        // 5. Otherwise an extra piece goes into a free pawn slot.
+        int type = code & TYPE_MASK;
+        if (!placed && type != KING && type != PAWN) {
+            for (int i = 9; i <= 16 && !placed; i++) {
+                PieceRecord *rec = side->pieces[i];
+                if (rec->square != 0) continue;
+                rec->code = code;
+                rec->value = kind_value;
+                rec->promoted_at = game_ply;
+                place_piece(side == &white_side ? i : i + 16, sq);
+                placed = i;
+            }
+        }
+        if (!placed) {
+            if (removed) place_piece(removed, sq);
+            return 0;
+        }
+        // 6. A piece on a home square of its kind counts as unmoved.
+        PieceRecord *rec = side->pieces[placed];
+        rec->moves_made = 1;
+        side->moved |= 1u << (placed - 1);
+        for (int i = 1; i <= 16; i++) {
+            if (side->pieces[i]->home_code == code && side->pieces[i]->home_square == sq) {
+                rec->moves_made = 0;
+                side->moved &= ~(1u << (placed - 1));
+                break;
+            }
+        }
+    }
+    // 7. Success.
+    memcpy(setup_board, board, sizeof board);
+    game_flags |= GF_SET_UP;
+    return CMD_SQUARE;
+}
+
+// Tells whether a square argument matches (255 any, 254 any non-zero).
+static inline bool square_matches(int wanted, int actual) {
+    return wanted == 255 || wanted == actual || (wanted == 254 && actual != 0);
+}
+
+int find_game_move(int from, int to, uint32_t flags) {
+    for (int slot = 1; slot <= ply_count[0]; slot++) {
+        const MoveRecord *m = move_stack[slot];
+        if (m->flags & MF_NONE) continue;
+        if (!square_matches(from, m->from) || !square_matches(to, m->to)) continue;
+        if (flags && ((flags >> 8) & 0xF) != ((m->flags >> 8) & 0xF)) continue;
+        return slot;
+    }
+    return 0;
+}
+
+// Tells whether a side lacks the material to mate.
+static bool bare_minor(const SideRecord *s) {
+    return s->count[QUEEN] == 0 && s->count[ROOK] == 0 && s->count[PAWN] == 0 &&
+           s->count[KNIGHT] + s->count[BISHOP] < 2;
+}
+
+int game_state() {
+    MoveRecord *e = get_move(1);
+    // 1. No legal move: mate or stalemate.
+    if (e && (move_stack[list_base + 1]->flags & MF_NONE)) {
+        e->flags |= MF_FINAL;
+        if (e->flags & MF_CHECK) {
+            if (side_to_move->colour & engine_side) return 5;
+            if (opponent->colour & engine_side) return 4;
+            return 6;
+        }
+        return 7;
+    }
+    // 2. Draws.
+    if (e) {
+        if (bare_minor(&white_side) && bare_minor(&black_side)) return 8;
+        if ((e->flags & MF_FINAL) && (e->flags & MF_REPEAT)) return 8;
+    }
+    // 3. Whose turn.
+    if (side_to_move->colour & engine_side) return 2;
+    if (e && (e->flags & MF_CHECK)) return 3;
+    return 1;
+}
+
+void update_activity() {
+    unsigned now = (unsigned)(ply_count[ply] + white_side.mobility + black_side.mobility);
+    unsigned a = activity_average;
+    if (a == 0) {
+        a = now;
+        if (game_ply == 1 && !(game_flags & GF_SET_UP)) a *= 3;
+    }
+    activity_average = (now + 9 * a + 5) / 10;
+}

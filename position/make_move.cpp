@@ -1,0 +1,149 @@
+// Making and unmaking moves, the record of moves made and the repetition count.
+#include "position/make_move.h"
+
+#include "position/attacks.h"
+#include "position/movegen.h"
+#include "search/search_state.h"
+
+MoveRecord *ply_move[MAX_PLY + 1];
+HistoryEntry game_history[HISTORY_SIZE];
+long stat_srch = 0;
+long stat_captures = 0;
+
+// Square of the piece a move captures (beside the destination for en passant).
+static inline int capture_square(const MoveRecord *rec) {
+    return rec->flags & MF_EN_PASSANT ? rec->to - side_to_move->forward : rec->to;
+}
+
+static inline bool holds_piece(int sq) {
+    int n = board_index[sq];
+    return n >= 1 && n <= 32;
+}
+
+int make_move(int slot) {
+    // 1.-2. Record the move; a null entry changes nothing else.
+    MoveRecord *rec = move_stack[slot];
+    ply_move[ply] = rec;
+    if (rec->flags & MF_NONE) return 0;
+    // 3. Counters.
+    stat_srch += 1;
+    if (rec->captured) stat_captures += 1;
+    // 4.-5. Lift the mover and the captured piece.
+    remove_piece(rec->piece, rec->from);
+    if (rec->captured) remove_piece(rec->captured, capture_square(rec));
+    // 6. Castling moves the rook too; a promotion changes the piece.
+    PieceRecord *mover = piece_table[rec->piece];
+    if (rec->flags & MF_SPECIAL) {
+        if (rec->flags & MF_CASTLE) {
+            if (rec->from < rec->to) {
+                if (holds_piece(rec->from + 3)) {
+                    int rook = board_index[rec->from + 3];
+                    remove_piece(rook, rec->from + 3);
+                    place_piece(rook, rec->from + 1);
+                }
+                side_to_move->castled = game_ply;
+            } else {
+                if (holds_piece(rec->from - 4)) {
+                    int rook = board_index[rec->from - 4];
+                    remove_piece(rook, rec->from - 4);
+                    place_piece(rook, rec->from - 1);
+                }
+                side_to_move->castled = -game_ply;
+            }
+        } else if (rec->flags & MF_PROMO) {
+            int type = QUEEN, value = QUEEN_VALUE;
+            if (rec->flags & MF_PROMO_N) type = KNIGHT, value = KNIGHT_VALUE;
+            else if (rec->flags & MF_PROMO_B) type = BISHOP, value = BISHOP_VALUE;
+            else if (rec->flags & MF_PROMO_R) type = ROOK, value = ROOK_VALUE;
+            mover->code = side_to_move->colour | type;
+            mover->value = value;
+            mover->promoted_at = game_ply;
+        }
+    }
+    // 7.-8. Put the mover down.
+    place_piece(rec->piece, rec->to);
+    mover->moves_made += 1;
+    side_to_move->moved |= piece_bit(rec->piece);
+    // 9. Legality: the mover's king must not stand attacked.
+    if (side_to_move->attacked & 1) {
+        rec->score = -INFINITE_SCORE;
+        return 0;
+    }
+    // 10. Check.
+    if (opponent->attacked & 1) rec->flags |= MF_CHECK;
+    return 1;
+}
+
+void unmake_move() {
+    MoveRecord *rec = ply_move[ply];
+    if (rec->flags & MF_NONE) return;
+    PieceRecord *mover = piece_table[rec->piece];
+    remove_piece(rec->piece, rec->to);
+    if (rec->flags & MF_SPECIAL) {
+        if (rec->flags & MF_CASTLE) {
+            if (rec->from < rec->to) {
+                if (holds_piece(rec->from + 1)) {
+                    int rook = board_index[rec->from + 1];
+                    remove_piece(rook, rec->from + 1);
+                    place_piece(rook, rec->from + 3);
+                }
+            } else {
+                if (holds_piece(rec->from - 1)) {
+                    int rook = board_index[rec->from - 1];
+                    remove_piece(rook, rec->from - 1);
+                    place_piece(rook, rec->from - 4);
+                }
+            }
+            side_to_move->castled = 0;
+        } else if (rec->flags & MF_PROMO) {
+            mover->code = mover->home_code;
+            mover->value = mover->home_value;
+            mover->promoted_at = 0;
+        }
+    }
+    place_piece(rec->piece, rec->from);
+    mover->moves_made -= 1;
+    if (mover->moves_made == 0) side_to_move->moved &= ~piece_bit(rec->piece);
+    if (rec->captured) place_piece(rec->captured, capture_square(rec));
+}
+
+// Index into game_history of the game move |n| plies back, or -1.
+static int history_index(int n) {
+    int m = n < 0 ? -n : n;
+    if (m < ply || m >= game_ply) return -1;
+    int inside = ply - root_ply;
+    int i = HISTORY_SIZE - m + (inside > 0 ? inside : 0);
+    return i >= 0 && i < HISTORY_SIZE ? i : -1;
+}
+
+MoveRecord *get_move(int n) {
+    int m = n < 0 ? -n : n;
+    if (m < ply) return ply_move[ply - m];
+    int i = history_index(n);
+    return i < 0 ? nullptr : &game_history[i].move;
+}
+
+HistoryEntry *get_history_move(int n) {
+    int i = history_index(n);
+    return i < 0 ? nullptr : &game_history[i];
+}
+
+int repetition_count(int slot) {
+    // 1. Irreversible moves cannot repeat anything.
+    const MoveRecord *rec = move_stack[slot];
+    if (rec->captured || (rec->flags & MF_PROMO) || (piece_table[rec->piece]->code & TYPE_MASK) == PAWN)
+        return 0;
+    // 2. Walk back through the reversible game moves.
+    int count = 0, n = 1;
+    for (HistoryEntry *e = get_history_move(1); e; e = get_history_move(++n)) {
+        if (hash_key == e->key && (n & 1) == 0) {
+            if (++count == 3) break;
+        }
+        if (e->move.captured || (e->move.flags & MF_NONE)) break;
+        const PieceRecord *p = piece_table[e->move.piece];
+        if ((p->home_code & TYPE_MASK) == PAWN && (p->promoted_at == 0 || game_ply - n <= p->promoted_at))
+            break;
+    }
+    // 3. One hundred reversible plies count as a draw.
+    return n >= 100 && count < 2 ? 2 : count;
+}
