@@ -15,6 +15,7 @@
 #include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
+#include "search/statistics.h"
 #include "tests/test_support.h"
 
 // Gives the engine an empty table of at least a few thousand entries.
