@@ -5,7 +5,7 @@
 
 #include "position/board.h"
 #include "position/game.h"
-#include "position/invariants.h"
+#include "tests/position_invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/search_state.h"

@@ -6,7 +6,7 @@
 #include "frontend/commands.h"
 #include "position/attacks.h"
 #include "position/board.h"
-#include "position/invariants.h"
+#include "tests/position_invariants.h"
 #include "tests/test_support.h"
 
 namespace {

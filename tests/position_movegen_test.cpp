@@ -212,4 +212,16 @@ TEST(MoveGeneration, PromotedPieceMovesAsItsNewType) {
     EXPECT_NE(find_listed("a8h8"), 0);
 }
 
+TEST(MoveGeneration, PromotedPieceInterposes) {
+    // The third rook lives in a pawn slot; it alone can block the check on e4.
+    setup_position("k3r3/8/8/8/RRR5/8/8/4K3 w");
+    int n = board_index[63];
+    EXPECT_GE(n, 9);
+    EXPECT_LE(n, 16);
+    Moves list = list_texts();
+    EXPECT_NE(std::find(list.begin(), list.end(), "c4e4"), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), "b4e4"), list.end());
+    for (const std::string &m : list) EXPECT_TRUE(m.substr(0, 2) == "e1" || m == "c4e4") << m;
+}
+
 }  // namespace

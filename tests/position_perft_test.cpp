@@ -6,7 +6,7 @@
 #include <string>
 
 #include "position/board.h"
-#include "position/invariants.h"
+#include "tests/position_invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/perft.h"
