@@ -27,9 +27,6 @@ long stat_lmr_fail_sum = 0, stat_lmr_fail_weight = 0;
 long stat_lmr_last_sum = 0, stat_lmr_last_weight = 0;
 
 long stat_quies = 0;
-long stat_eval_plies = 0;
-long stat_evalpos = 0;
-long stat_eval = 0;
 
 void clear_search_counters() {
     stat_width_nodes = stat_gen_nodes = stat_list_moves = stat_moves_searched = stat_max_ply = 0;

@@ -6,6 +6,8 @@
 // starts, so after a ponder hit they include the ponder search.
 #pragma once
 
+#include "eval/evaluate.h"
+
 // ---- Per-search counters ----------------------------------------------------
 extern long stat_width_nodes;
 extern long stat_gen_nodes;
@@ -23,9 +25,7 @@ extern long stat_lmr_last_sum, stat_lmr_last_weight;
 
 // ---- Node counters ------------------------------------------------------------
 extern long stat_quies;
-extern long stat_eval_plies;
-extern long stat_evalpos;
-extern long stat_eval;
+// stat_eval, stat_evalpos and stat_eval_plies are kept by the evaluation (eval/evaluate.h).
 
 // Clears the counters that describe one search (not the node counters).
 void clear_search_counters();
