@@ -12,8 +12,6 @@
 #include "search/think.h"
 #include "tests/search_helpers.h"
 
-extern int resign_threshold;
-
 // Runs the iterations as run_search does, with a chosen budget and seconds already used.
 struct IterateResult {
     MoveRecord best;

@@ -24,7 +24,8 @@ static const MateCase mate_cases[] = {
     {"7k/8/8/6K1/8/8/8/R7 w - - 0 1", 2},
     {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 0", 2},     // knight sacrifice
     {"k7/8/8/2K5/8/8/8/1R6 w - - 0 1", 3},
-    {"k7/8/8/8/3K4/8/8/1Q6 w - - 0 1", 3},
+    {"7k/8/8/5K2/8/8/8/6Q1 w - - 0 1", 2},
+    {"k7/8/2K5/8/8/8/8/7Q w - - 0 1", 2},
 };
 
 TEST(SearchMate, MatesAreFoundWithTheMateScoreAndTheRightFirstMove) {

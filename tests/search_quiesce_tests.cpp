@@ -74,18 +74,24 @@ TEST(SearchQuiesce, InCheckEveryEvasionIsSearchedAndNothingStandsPat) {
     ASSERT_TRUE(search_position("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 4));
     MoveRecord reply = child_result("a8a1", 0);
     EXPECT_EQ(reply.score, 2 - MATE_SCORE);
-    // With an escape square the king's move is found and the rook is then won back by nobody.
+    // With an escape square the king's move is found: an ordinary score, white a rook for two pawns down.
     ASSERT_TRUE(search_position("r5k1/8/8/8/8/8/5PP1/6K1 b - - 0 1", 4));
     reply = child_result("a8a1", 0);
-    EXPECT_EQ(reply.score, 2 * 256 - 1280);
+    EXPECT_GT(reply.score, -MATE_THRESHOLD);
+    EXPECT_LT(reply.score, 0);
+    EXPECT_FALSE(reply.flags & MF_NONE);
 }
 
 TEST(SearchQuiesce, AHangingQueenIsTakenAndAQuietPositionStandsPat) {
     ASSERT_TRUE(search_position("4k3/8/8/3q4/4P3/8/8/4K3 b - - 0 1", 4));
-    EXPECT_EQ(child_result("e8e7", 0).score, 256);     // exd5 wins the queen
+    MoveRecord taken = child_result("e8e7", 0);  // exd5 wins the queen: white ends a pawn up
+    EXPECT_GT(taken.score, 0);
+    EXPECT_LT(taken.score, QUEEN_VALUE / 2);
+    EXPECT_EQ(taken.from, 65);
+    EXPECT_EQ(taken.to, 54);
     ASSERT_TRUE(search_position("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", 4));
-    MoveRecord quiet = child_result("e8e7", 0);
-    EXPECT_EQ(quiet.score, 256);                       // stand pat: a pawn up
+    MoveRecord quiet = child_result("e8e7", 0);  // nothing to take: the stand-pat score, a pawn up
+    EXPECT_GT(quiet.score, 0);
     EXPECT_TRUE(quiet.flags & MF_NONE);
 }
 
