@@ -1,0 +1,283 @@
+// Whole games through the built program: the engine plays itself at the
+// console, one process given YM after each move.  The test keeps its own copy
+// of the game with the position core, so every announced move is checked
+// against the legal list, and the game ends where the rules end it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <regex>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/search_helpers.h"
+
+// A running zornet with its standard input and output on pipes.
+struct EngineProcess {
+    pid_t pid = -1;
+    int to_engine = -1, from_engine = -1;
+    std::string pending, dir;
+};
+
+static bool start_process(EngineProcess &e, const std::vector<std::string> &args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    char pattern[] = "/tmp/zornet_game_XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    e.dir = dir ? dir : "/tmp";
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(ZORNET_BINARY));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    e.pid = fork();
+    if (e.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        if (chdir(e.dir.c_str()) != 0) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    e.to_engine = in[1];
+    e.from_engine = out[0];
+    signal(SIGPIPE, SIG_IGN);
+    return e.pid > 0;
+}
+
+static void send_line(EngineProcess &e, const std::string &line) {
+    std::string text = line + "\n";
+    ssize_t n = write(e.to_engine, text.data(), text.size());
+    (void)n;
+}
+
+// Reads one output line; false when none came within the time or the output ended.
+static bool read_line(EngineProcess &e, std::string &line, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        size_t nl = e.pending.find('\n');
+        if (nl != std::string::npos) {
+            line = e.pending.substr(0, nl);
+            e.pending.erase(0, nl + 1);
+            return true;
+        }
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now())
+                       .count();
+        if (left <= 0) return false;
+        struct pollfd p = {e.from_engine, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = read(e.from_engine, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        e.pending.append(buffer, (size_t)n);
+    }
+}
+
+// Ends the process: EX, then a kill if it does not leave; returns its exit status (-1 on a crash).
+static int stop_process(EngineProcess &e) {
+    send_line(e, "ex");
+    close(e.to_engine);
+    int status = 0;
+    for (int waited = 0; waited < 5000; waited += 10) {
+        if (waitpid(e.pid, &status, WNOHANG) == e.pid) {
+            close(e.from_engine);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        usleep(10000);
+    }
+    kill(e.pid, SIGKILL);
+    waitpid(e.pid, &status, 0);
+    close(e.from_engine);
+    return -1;
+}
+
+// Finds the ply-0 slot of an announced long-form move ("Ng1-f3", "e7-e8Q+", "   O-O"), or 0.
+static int announced_slot(const std::string &line) {
+    static const std::regex castle(R"(^\s*(O-O-O|O-O)[+#= ]?.*$)");
+    static const std::regex move(R"(^\s*[KQRBN]?([a-h][1-8])[-x]([a-h][1-8])([QRBN]?).*$)");
+    std::smatch m;
+    if (std::regex_match(line, m, castle)) {
+        int k = side_to_move->pieces[1]->square;
+        return find_game_move(k, m[1] == "O-O" ? k + 2 : k - 2, 0);
+    }
+    if (!std::regex_match(line, m, move)) return 0;
+    std::string from = m[1], to = m[2], promo = m[3];
+    int f = 21 + (from[0] - 'a') + 10 * ('8' - from[1]), t = 21 + (to[0] - 'a') + 10 * ('8' - to[1]);
+    uint32_t flags = promo == "Q" ? MF_PROMO_Q : promo == "R" ? MF_PROMO_R : promo == "B" ? MF_PROMO_B
+                   : promo == "N" ? MF_PROMO_N : 0;
+    return find_game_move(f, t, flags);
+}
+
+// Tells whether an output line is no move: a board row, a blank line or a thinking line.
+static bool not_a_move(const std::string &line) {
+    static const std::regex thinking(R"(^\s*\d+\.\d\d  .*$)");
+    static const std::string continuation(54, ' ');
+    return line.empty() || line[0] == ':' || line.compare(0, 54, continuation) == 0 ||
+           std::regex_match(line, thinking);
+}
+
+struct GameResult {
+    int plies = 0, state = 0, exit_status = -2;
+    double longest_move = 0;  // seconds from YM to the announcement
+    std::string failure;
+};
+
+// Plays the engine against itself with YM before every move until the game ends or max_plies.
+static GameResult self_play(const std::vector<std::string> &settings, int max_plies, int move_timeout_ms) {
+    GameResult r;
+    EngineProcess e;
+    if (!start_process(e, {})) {
+        r.failure = "no process";
+        return r;
+    }
+    start_engine();
+    setup_position("startpos");
+    for (const std::string &s : settings) send_line(e, s);
+    while (r.plies < max_plies) {
+        auto asked = std::chrono::steady_clock::now();
+        send_line(e, "ym");
+        std::string line;
+        int slot = 0;
+        while (slot == 0) {
+            if (!read_line(e, line, move_timeout_ms)) {
+                r.failure = "no move after ply " + std::to_string(r.plies);
+                break;
+            }
+            if (not_a_move(line)) continue;
+            slot = announced_slot(line);
+            if (slot == 0) r.failure = "not a legal move: '" + line + "'";
+            if (slot == 0) break;
+        }
+        if (slot == 0) break;
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        if (took > r.longest_move) r.longest_move = took;
+        redo_limit = game_ply;
+        play_move(slot);
+        set_sides();
+        generate_moves(SELECT_ALL, 1);
+        r.plies++;
+        r.state = game_state();
+        if (r.state >= 4) break;
+    }
+    r.exit_status = stop_process(e);
+    return r;
+}
+
+TEST(SearchGame, InstantMovesMakeCompleteLegalGames) {
+    // Five seconds a move: the clock test ends every search at its first look, so each game is quick.
+    for (int game = 0; game < 2; game++) {
+        SCOPED_TRACE(game);
+        GameResult r = self_play({"tl 5", "ml 1", game ? "ez" : "db"}, 400, 10000);
+        EXPECT_EQ(r.failure, "");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_GT(r.plies, 0);
+        EXPECT_TRUE(r.state >= 4 || r.plies == 400) << "state " << r.state;
+        printf("game %d: %d plies, state %d, longest move %.2f s\n", game, r.plies, r.state, r.longest_move);
+    }
+}
+
+TEST(SearchGame, AFixedTimePerMoveIsNeverOverstepped) {
+    // Six seconds a move: the search stops when fewer than five would remain.
+    GameResult r = self_play({"tl 6", "ml 1"}, 8, 10000);
+    EXPECT_EQ(r.failure, "");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_LT(r.longest_move, 6.0);
+}
+
+// Whole games at the controls of the issue take minutes: run them with ZORNET_LONG_GAMES=1.
+TEST(SearchGame, WholeGamesAtRealControlsKeepTheClockAboveZero) {
+    if (!getenv("ZORNET_LONG_GAMES")) GTEST_SKIP() << "set ZORNET_LONG_GAMES=1 to play the long games";
+    GameResult fixed = self_play({"tl 10", "ml 1"}, 300, 15000);
+    EXPECT_EQ(fixed.failure, "");
+    EXPECT_LT(fixed.longest_move, 10.0);
+    GameResult control = self_play({"tl 60", "ml 40"}, 300, 65000);
+    EXPECT_EQ(control.failure, "");
+    EXPECT_LT(control.longest_move, 60.0);
+}
+
+// Waits for the next announced move; returns its line ("" when none came in time).
+static std::string next_move_line(EngineProcess &e, int timeout_ms) {
+    std::string line;
+    while (read_line(e, line, timeout_ms))
+        if (!not_a_move(line)) return line;
+    return "";
+}
+
+// Counts the lines of the run's log that equal the text.
+static int log_count(const EngineProcess &e, const std::string &text) {
+    FILE *f = fopen((e.dir + "/zornet.log").c_str(), "r");
+    if (!f) return -1;
+    char line[512];
+    int n = 0;
+    while (fgets(line, sizeof line, f)) n += text + "\n" == line;
+    fclose(f);
+    return n;
+}
+
+// Returns the n-th move of the variation in an analysis announcement ('e2-e4   05  e2e4 e7e5   +0.10').
+static std::string variation_move(const std::string &line, int n) {
+    static const std::regex coordinate(R"([a-h][1-8][a-h][1-8])");
+    int i = 0;
+    for (std::sregex_iterator it(line.begin(), line.end(), coordinate), end; it != end; ++it)
+        if (i++ == n) return it->str();
+    return "";
+}
+
+TEST(SearchGame, TypingThePredictedReplyUsesThePonderSearchAndAnotherReplyStartsAfresh) {
+    for (bool hit : {true, false}) {
+        SCOPED_TRACE(hit ? "hit" : "miss");
+        EngineProcess e;
+        ASSERT_TRUE(start_process(e, {"-l"}));
+        send_line(e, "an");
+        send_line(e, "tl 300");  // a budget of a few seconds
+        send_line(e, "ym");
+        std::string first = next_move_line(e, 10000);
+        ASSERT_NE(first, "");
+        std::string predicted = variation_move(first, 1);
+        ASSERT_NE(predicted, "") << first;
+        usleep(300000);  // the engine is pondering on the predicted reply now
+        EXPECT_EQ(log_count(e, "Clearing history."), 2);
+        std::string reply = predicted;
+        if (!hit) {
+            // Any other legal reply of black: take one from a fresh list of the position.
+            start_engine();
+            setup_position("startpos");
+            play_game_move(variation_move(first, 0).c_str());
+            for (int s = 1; s <= ply_count[0] && reply == predicted; s++) {
+                MoveRecord m = *move_stack[s];
+                reply = move_name(m);
+            }
+        }
+        send_line(e, reply.substr(0, 2) + "-" + reply.substr(2));  // the console reads 'e7-e5'
+        std::string second = next_move_line(e, 10000);
+        EXPECT_NE(second, "");
+        usleep(300000);  // by now the engine ponders on its next expected reply (one more new search)
+        EXPECT_EQ(log_count(e, "Clearing history."), hit ? 3 : 4);
+        EXPECT_EQ(stop_process(e), 0);
+    }
+}
+
+TEST(SearchGame, InputDuringASearchStopsItAndIsActedOn) {
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {}));
+    send_line(e, "ez");     // no pondering
+    send_line(e, "tl 600"); // a budget of several seconds
+    send_line(e, "ym");
+    usleep(500000);
+    auto asked = std::chrono::steady_clock::now();
+    send_line(e, "ym");     // move now
+    std::string line = next_move_line(e, 20000);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    start_engine();
+    setup_position("startpos");
+    EXPECT_NE(announced_slot(line), 0) << line;
+    EXPECT_LT(took, 2.0);
+    EXPECT_EQ(stop_process(e), 0);
+}
