@@ -281,3 +281,24 @@ TEST(SearchGame, InputDuringASearchStopsItAndIsActedOn) {
     EXPECT_LT(took, 2.0);
     EXPECT_EQ(stop_process(e), 0);
 }
+
+TEST(SearchGame, TheAnnouncementShowsTheMateDistance) {
+    struct Row {
+        const char *fen, *shown;
+    };
+    const Row rows[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w", "mate in 1"},
+        {"7k/8/5K2/8/8/8/8/R7 w", "mate in 2"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.fen);
+        EngineProcess e;
+        ASSERT_TRUE(start_process(e, {}));
+        send_line(e, "an");
+        send_line(e, std::string("po ") + row.fen);
+        send_line(e, "ym");
+        std::string line = next_move_line(e, 10000);
+        EXPECT_NE(line.find(row.shown), std::string::npos) << line;
+        EXPECT_EQ(stop_process(e), 0);
+    }
+}
