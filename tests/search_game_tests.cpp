@@ -221,6 +221,13 @@ static int log_count(const EngineProcess &e, const std::string &text) {
     return n;
 }
 
+// Waits until the log holds at least n such lines (or five seconds pass), then a little longer; returns the count.
+static int settled_log_count(const EngineProcess &e, const std::string &text, int n) {
+    for (int waited = 0; waited < 5000 && log_count(e, text) < n; waited += 20) usleep(20000);
+    usleep(200000);
+    return log_count(e, text);
+}
+
 // Returns the n-th move of the variation in an analysis announcement ('e2-e4   05  e2e4 e7e5   +0.10').
 static std::string variation_move(const std::string &line, int n) {
     static const std::regex coordinate(R"([a-h][1-8][a-h][1-8])");
@@ -242,8 +249,8 @@ TEST(SearchGame, TypingThePredictedReplyUsesThePonderSearchAndAnotherReplyStarts
         ASSERT_NE(first, "");
         std::string predicted = variation_move(first, 1);
         ASSERT_NE(predicted, "") << first;
-        usleep(300000);  // the engine is pondering on the predicted reply now
-        EXPECT_EQ(log_count(e, "Clearing history."), 2);
+        // The engine is pondering on the predicted reply now: its second new search.
+        EXPECT_EQ(settled_log_count(e, "Clearing history.", 2), 2);
         std::string reply = predicted;
         if (!hit) {
             // Any other legal reply of black: take one from a fresh list of the position.
@@ -258,8 +265,8 @@ TEST(SearchGame, TypingThePredictedReplyUsesThePonderSearchAndAnotherReplyStarts
         send_line(e, reply.substr(0, 2) + "-" + reply.substr(2));  // the console reads 'e7-e5'
         std::string second = next_move_line(e, 10000);
         EXPECT_NE(second, "");
-        usleep(300000);  // by now the engine ponders on its next expected reply (one more new search)
-        EXPECT_EQ(log_count(e, "Clearing history."), hit ? 3 : 4);
+        // Then it ponders on its next expected reply: one more new search.
+        EXPECT_EQ(settled_log_count(e, "Clearing history.", hit ? 3 : 4), hit ? 3 : 4);
         EXPECT_EQ(stop_process(e), 0);
     }
 }

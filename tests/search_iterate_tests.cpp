@@ -300,3 +300,30 @@ TEST(SearchReport, ADeeperSearchWritesEveryLineInItsFormat) {
         EXPECT_TRUE(seen);
     }
 }
+
+TEST(SearchIterate, AFoundMateLimitsTheSearchPlies) {
+    ASSERT_TRUE(search_position("7k/8/5K2/8/8/8/8/R7 w - - 0 1", 8));
+    MoveRecord best = run_root_search();
+    ASSERT_EQ(best.score, MATE_SCORE - 4);
+    EXPECT_EQ(max_ply, MATE_SCORE + 1 - best.score);  // nothing deeper than the mate is searched
+}
+
+TEST(SearchIterate, TheNullMoveNeedsTheSelectiveSearchAndALongRangePiece) {
+    struct Row {
+        const char *fen;
+        uint32_t flags;
+        bool tried;
+    };
+    const Row rows[] = {
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", GF_SELECTIVE, true},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", GF_SET_UP, false},
+        {"8/5pk1/6p1/8/8/6P1/5PK1/8 w - - 0 1", GF_SELECTIVE, false},  // pawns and kings only
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.fen);
+        ASSERT_TRUE(search_position(row.fen, 6, row.flags));
+        compute_game_stage();
+        run_root_search();
+        EXPECT_EQ(stat_null_tries > 0, row.tried);
+    }
+}
