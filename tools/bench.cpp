@@ -19,7 +19,7 @@
 #include "search/search_state.h"
 
 // Tunables of the bench.
-constexpr int DEFAULT_DEPTH = 7;
+constexpr int DEFAULT_DEPTH = 9;
 constexpr long TABLE_MEGABYTES = 16;
 
 // Openings, middlegames, tactics and endgames.
