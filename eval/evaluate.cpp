@@ -187,11 +187,8 @@ static int positional_layer(const SideRecord *us, const SideRecord *them) {
     return p;
 }
 
-int evaluate(int alpha, int beta) {
+int material_layer() {
     const SideRecord *us = side_to_move, *them = opponent;
-    // 1. Counters.
-    stat_eval++;
-    stat_eval_plies += ply;
     // 2. The material difference, damped in the opening.
     int m = us->material - them->material;
     if (stage_open > 0) m = (8 - stage_open) * m / 8;
@@ -221,6 +218,16 @@ int evaluate(int alpha, int beta) {
     // 7. Bounds.
     if (m > upper) m = upper;
     if (m < lower) m = lower;
+    return m;
+}
+
+int evaluate(int alpha, int beta) {
+    const SideRecord *us = side_to_move, *them = opponent;
+    // 1. Counters.
+    stat_eval++;
+    stat_eval_plies += ply;
+    // 2.-7. The material layer.
+    int m = material_layer();
     // 8. Lazy exit.
     if (m > beta + lazy_margin) return beta;
     if (m < alpha - lazy_margin) return alpha;

@@ -27,6 +27,8 @@ extern long stat_eval_plies;  // sum of the search ply over all calls
 // ---- Operations -----------------------------------------------------------
 // Scores the position for the side to move within the window (alpha, beta).
 int evaluate(int alpha, int beta);
+// Returns the bounded material layer of the side to move (threats, race, lone king, scalings).
+int material_layer();
 // Returns the side's pieces of the set that are lost to a pin or a skewer.
 uint32_t xray_losses(const SideRecord *side, uint32_t set);
 // Drives the lone king of the side toward a corner of the bishop's colour.

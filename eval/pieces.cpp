@@ -89,7 +89,7 @@ static int closeness(int q, int k) {
 }
 
 // Scores the squares around the enemy king that are free or dominated by the side.
-static int king_zone(const SideRecord *s, uint32_t heavy) {
+int king_zone_score(const SideRecord *s, uint32_t heavy) {
     const SideRecord *e = s->other;
     int k = king_record(e)->square;
     if (k == 0) return 0;
@@ -227,7 +227,7 @@ int piece_terms(const SideRecord *s) {
         int minors = s->other->count[BISHOP] + s->other->count[KNIGHT];
         score += minors < 8 ? BISHOP_PAIR >> minors : 0;
     }
-    score += king_zone(s, t.heavy);
+    score += king_zone_score(s, t.heavy);
     score += seventh_score(s);
     return score;
 }
