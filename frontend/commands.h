@@ -1,7 +1,14 @@
-// Command codes and the game-wide flags and settings of the front end.
+// Command codes, the game-wide flags and settings of the front end, and the
+// console command reader.
+//
+// A code is either a move (a move_stack slot of the ply-0 list, far below
+// 0x4000) or a command code with bit 0x8000 set.  parse_command splits a line,
+// execute_command carries out what needs no game-loop action, and
+// console_line adds the answers only the interactive console gives.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct SideRecord;
 
@@ -38,6 +45,8 @@ constexpr int CMD_STOP = 0x8037;
 constexpr int CMD_TRACE = 0x8038;
 constexpr int CMD_UNDO = 0x8039;
 constexpr int CMD_EVALUATE = 0x803B;
+constexpr int CMD_BIT = 0x8000;
+constexpr int CODE_BITS = 0xC000;  // a code with either bit is no move slot
 
 // ---- game_flags -----------------------------------------------------------
 constexpr uint32_t GF_ANALYSIS = 0x0001;
@@ -48,8 +57,47 @@ constexpr uint32_t GF_BOOK = 0x0200;
 constexpr uint32_t GF_SET_UP = 0x0400;
 constexpr uint32_t GF_SELECTIVE = 0x0800;
 constexpr uint32_t GF_PONDER = 0x1000;
+constexpr uint32_t GF_START = 0x1A00;  // book, selective and ponder on at start-up
 
+// ---- Text sizes (terminator included) -------------------------------------
+constexpr int NAME_SIZE = 80;
+constexpr int FILE_BASE_CHARS = 8;   // file names are cut to this many characters
+constexpr int FILE_EXT_SIZE = 8;
+constexpr int COMMENT_SIZE = 254;
+constexpr int RESULT_SIZE = 10;
+
+// ---- Defaults -------------------------------------------------------------
+constexpr int NEVER_RESIGN = -28733;
+constexpr int MAX_CLOCK_SETTING = 0xFFEF;  // larger numbers would read as clock operations
+
+// ---- Globals --------------------------------------------------------------
 extern uint32_t game_flags;
-extern int engine_side;
+extern int engine_side;          // colour bits of the side(s) the engine plays
 extern bool protocol_mode;
 extern SideRecord *turn_side;
+extern char engine_name[NAME_SIZE];
+extern char program_name[NAME_SIZE];
+extern char opponent_name[NAME_SIZE];
+extern char file_base[NAME_SIZE];
+extern char file_ext[FILE_EXT_SIZE];
+extern char game_comment[COMMENT_SIZE];
+extern char game_result[RESULT_SIZE];
+extern bool save_on_quit;
+extern int resign_threshold;
+extern FILE *input_file;
+
+// ---- Operations -----------------------------------------------------------
+// Splits a writable line into word and argument and executes it; 0 for nothing or CMD_DONE.
+int parse_command(char *line);
+// Looks the word up in the command table and acts; a command code or the move it names.
+int execute_command(const char *word, const char *argument);
+// Handles a console line with the console-only answers; the code that ends the wait or 0.
+int console_line(char *line);
+// Prints the full (full != 0) or the short help text.
+void show_help(int full);
+// Prints the time control, both clocks and the table size.
+void show_settings();
+// Prints the legal moves, grouped by from-square and capture.
+void show_moves();
+// Prints the position key and the static evaluation.
+void show_evaluation();

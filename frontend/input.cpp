@@ -1,4 +1,113 @@
-// Placeholder until input polling lands.
+// Input polling: standard input through our own buffer, looked at rarely
+// during a search and read blocking otherwise.
 #include "frontend/input.h"
 
-int poll_input(int) { return 0; }
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include "frontend/commands.h"
+#include "frontend/output.h"
+#include "frontend/protocol.h"
+#include "search/search_state.h"
+#include "search/think.h"
+
+// Bytes read from standard input but not yet handed out as lines.
+constexpr int READ_BUFFER = 4096;
+
+int pending_code = 0;
+unsigned long poll_counter = 0;
+bool input_ended = false;
+
+static char read_buffer[READ_BUFFER];
+static int buffer_start = 0;
+static int buffer_end = 0;
+static char line[LINE_SIZE];
+
+// Tells whether a whole line (or the last bytes before the end) waits in the buffer.
+static bool line_buffered() {
+    if (memchr(read_buffer + buffer_start, '\n', (size_t)(buffer_end - buffer_start))) return true;
+    return input_ended && buffer_end > buffer_start;
+}
+
+// Reads more bytes into the buffer, blocking; false at the end of input.
+static bool fill_buffer() {
+    if (input_ended) return false;
+    if (buffer_start > 0) {
+        memmove(read_buffer, read_buffer + buffer_start, (size_t)(buffer_end - buffer_start));
+        buffer_end -= buffer_start;
+        buffer_start = 0;
+    }
+    if (buffer_end == READ_BUFFER) return true;  // a full buffer is handed out in pieces
+    for (;;) {
+        ssize_t n = read(0, read_buffer + buffer_end, (size_t)(READ_BUFFER - buffer_end));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            input_ended = true;
+            return false;
+        }
+        buffer_end += (int)n;
+        return true;
+    }
+}
+
+// Takes one byte from the input, blocking; -1 at the end.
+static int next_byte() {
+    if (buffer_start == buffer_end && !fill_buffer()) return -1;
+    if (buffer_start == buffer_end) return -1;
+    return (unsigned char)read_buffer[buffer_start++];
+}
+
+// Tells, without blocking, whether standard input holds something to read.
+static bool input_waiting() {
+    if (line_buffered()) return true;
+    if (input_ended) return false;
+    struct pollfd p = {0, POLLIN, 0};
+    int r = poll(&p, 1, 0);
+    if (r < 0) return errno != EINTR;  // the test cannot tell: assume input
+    return r > 0;
+}
+
+const char *read_console_line() {
+    // 1. During a search only every 32768th call looks, and only for waiting input.
+    if (search_flags & SF_SEARCHING) {
+        if (poll_counter++ % POLL_PERIOD != 0) return nullptr;
+        if (!input_waiting()) return nullptr;
+    }
+    // 2. One line; what does not fit is dropped up to its line end.
+    int n = 0, c;
+    bool any = false;
+    while ((c = next_byte()) >= 0) {
+        any = true;
+        if (n < LINE_SIZE - 2) line[n++] = (char)c;
+        if (c == '\n') break;
+    }
+    if (!any) return nullptr;
+    if (n == 0 || line[n - 1] != '\n') line[n++] = '\n';
+    line[n] = 0;
+    return line;
+}
+
+int poll_input(int mode) {
+    // 1.-3. Clear, hand over, or keep quiet.
+    if (mode > 0) {
+        pending_code = 0;
+        return 0;
+    }
+    if (pending_code != 0) return pending_code;
+    if (mode < 0 || input_file) return 0;
+    // 4.-5. One line, copied to the log as read.
+    const char *text = read_console_line();
+    if (!text) return 0;
+    char copy[LINE_SIZE];
+    strcpy(copy, text);
+    log_input(copy);
+    // 6. The protocol announces itself.
+    if (strcasecmp(copy, "xboard\n") == 0 || strcasecmp(copy, "xnew\n") == 0) protocol_mode = true;
+    // 7.-8. The line's code ends the wait or the search.
+    pending_code = protocol_mode ? protocol_command(copy) : console_line(copy);
+    if (pending_code != 0) ponder_hit(pending_code);
+    return pending_code;
+}

@@ -1,2 +1,4 @@
 // Program entry.
-int main() { return 0; }
+#include "frontend/main_loop.h"
+
+int main(int argc, char **argv) { return main_loop(argc, argv); }

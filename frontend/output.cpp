@@ -1,43 +1,281 @@
-// Placeholder output layer; the console issue replaces it.
+// Console and log output, status lines, the board diagram, the engine's move
+// and the thinking lines.
 #include "frontend/output.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
+#include "frontend/commands.h"
+#include "frontend/search_links.h"
+#include "notation/notation.h"
+#include "position/board.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "search/clock.h"
+#include "search/search_state.h"
+
+// Protocol scores beyond the mate threshold are shifted by this much.
+constexpr int PROTOCOL_MATE_SHIFT = 4034;
+constexpr int PV_MOVES_PER_LINE = 5;
+constexpr char BELL = 7;
+
 FILE *log_file = nullptr;
+int last_status = 0;
+bool help_hint_pending = true;
+int shown_depth = 0;
+int shown_score = 0;
+int last_engine_colour = 0;
+bool output_is_terminal = false;
+
+static const char *const console_status[STATUS_CODES] = {
+    "", "YOUR MOVE.\n", "MY MOVE.\n", "CHECK.\n", "CHECKMATE.\n",
+    "CHECKMATE.\n", "CHECKMATE.\n", "STALEMATE.\n", "DRAW.\n"};
+static const char *const protocol_status[STATUS_CODES] = {
+    "", "", "", "", "checkmate", "", "", "stalemate", "draw"};
+
+void init_output() { output_is_terminal = isatty(1) != 0; }
+
+// Writes all of the text to standard output; a failing write is not reported.
+static void write_stdout(const char *text, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(1, text, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        text += w;
+        n -= (size_t)w;
+    }
+}
 
 void console_print(const char *format, ...) {
-    char text[2048];
+    char text[PRINT_BUFFER];
     va_list args;
     va_start(args, format);
     int n = vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n < 0) return;
     if (n >= (int)sizeof text) n = sizeof text - 1;
-    if (log_file) { fputs(text, log_file); fflush(log_file); }
-    ssize_t w = write(1, text, n);
-    (void)w;
+    if (log_file) {
+        fwrite(text, 1, (size_t)n, log_file);
+        fflush(log_file);
+    }
+    write_stdout(text, (size_t)n);
 }
 
 void log_print(const char *format, ...) {
     if (!log_file) return;
+    char text[PRINT_BUFFER];
     va_list args;
     va_start(args, format);
-    vfprintf(log_file, format, args);
+    int n = vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    if (n < 0) return;
+    fputs(text, log_file);
     fputc('\n', log_file);
     fflush(log_file);
 }
 
+void log_input(const char *line) {
+    if (!log_file || !line) return;
+    fputs(line, log_file);
+    fflush(log_file);
+}
+
+// Flushes and closes the log, once.
+static void close_log() {
+    if (!log_file) return;
+    fflush(log_file);
+    fclose(log_file);
+    log_file = nullptr;
+}
+
 void fatal_error(const char *place, const char *message) {
-    fputs("*** ERROR", stderr);
-    if (place) fprintf(stderr, " in %s", place);
-    if (message) fprintf(stderr, ": %s ***", message);
-    fputc('\n', stderr);
-    if (log_file) { fclose(log_file); log_file = nullptr; }
+    if (message) {
+        fputs("*** ERROR", stderr);
+        if (place) fprintf(stderr, " in %s", place);
+        fprintf(stderr, ": %s ***", message);
+        fflush(stderr);
+    }
+    close_log();
     exit(1);
 }
 
-void show_engine_move(int, int) {}
-void show_thinking(int, int, int) {}
+void end_program() {
+    close_log();
+    exit(0);
+}
+
+// Prints the protocol result line of a state, once per result.
+static void protocol_status_line(int code) {
+    const char *text = code >= 0 && code < STATUS_CODES ? protocol_status[code] : "";
+    if (*text) {
+        if (code == last_status) return;
+        const char *result = code == 4 ? (engine_side == WHITE ? "1-0" : "0-1") : "1/2-1/2";
+        console_print("%s {%s}\n", result, text);
+        last_status = code;
+        return;
+    }
+    if (code == 0 && resign_flag)
+        console_print(engine_side == WHITE ? "0-1 {white resigns}\n" : "1-0 {black resigns}\n");
+    else
+        last_status = 0;
+}
+
+int show_status(int code) {
+    if (protocol_mode) {
+        if (code != STATUS_REPEAT) protocol_status_line(code);
+        return last_status;
+    }
+    if (!output_is_terminal) return last_status;
+    if (help_hint_pending) {
+        console_print("? -> help\n");
+        help_hint_pending = false;
+    }
+    if (code == 0 && resign_flag) console_print("I RESIGN.\n");
+    if (code == STATUS_REPEAT) code = last_status;
+    else last_status = code;
+    if (code >= 0 && code < STATUS_CODES) console_print("%s", console_status[code]);
+    return last_status;
+}
+
+void show_board(int snapshot) {
+    if (snapshot) memcpy(display_board, board, sizeof display_board);
+    if (!(game_flags & GF_SHOW_BOARD) || protocol_mode) return;
+    console_print("\n");
+    for (int row = 2; row <= 9; row++) {
+        char line[2 * 8 + 3];
+        int n = 0;
+        line[n++] = ':';
+        for (int file = 1; file <= 8; file++) {
+            char c = piece_letter(display_board[row * 10 + file]);
+            if (c == ' ' && (row + file) % 2 == 0) c = ':';
+            line[n++] = c;
+            line[n++] = ':';
+        }
+        line[n++] = '\n';
+        line[n] = 0;
+        console_print("%s", line);
+    }
+    console_print("\n");
+    game_flags &= ~GF_SHOW_BOARD;
+}
+
+const char *score_text(int score) {
+    static char text[24];
+    int magnitude = score < 0 ? -score : score;
+    if (magnitude >= MATE_THRESHOLD) {
+        snprintf(text, sizeof text, "mate in %d", (MATE_SCORE - magnitude) / 2);
+        return text;
+    }
+    int whole = magnitude / 256;
+    int hundredths = (magnitude % 256) * 100 / 256;
+    const char *sign = whole || hundredths ? (score >= 0 ? "+" : "-") : "";
+    snprintf(text, sizeof text, "%s%d.%02d", sign, whole, hundredths);
+    return text;
+}
+
+// Writes a move code as from-square and to-square with nothing between; false for no move.
+static bool code_text(int code, char *out) {
+    int from = (code >> 8) & 0xFF, to = code & 0xFF;
+    if (code == 0 || !is_playing_square(from) || !is_playing_square(to)) return false;
+    memcpy(out, square_text(from), 2);
+    memcpy(out + 2, square_text(to), 3);
+    return true;
+}
+
+// Returns the move code of the root variation at distance n.
+static int root_pv(int n) { return pv_table[n * (n + 1) / 2]; }
+
+void show_engine_move(int slot, int bell) {
+    const MoveRecord *rec = move_stack[slot];
+    if (protocol_mode) {
+        char from[SQUARE_TEXT_SIZE];
+        memcpy(from, square_text(rec->from), sizeof from);
+        const char *promotion = "";
+        switch (rec->flags & MF_PROMO) {
+        case MF_PROMO_N: promotion = "=N"; break;
+        case MF_PROMO_B: promotion = "=B"; break;
+        case MF_PROMO_R: promotion = "=R"; break;
+        case MF_PROMO_Q: promotion = "=Q"; break;
+        default: break;
+        }
+        console_print("move %s%s%s\n", from, square_text(rec->to), promotion);
+        last_engine_colour = side_to_move->colour;
+        return;
+    }
+    // 1.-3. The long form without its leading blanks, after the bell.
+    const char *text = move_text(rec, 1);
+    if (bell == 1 && (game_flags & GF_BEEP)) console_print("%c", BELL);
+    while (*text == ' ') text++;
+    console_print("%s", text);
+    // 4. Depth, variation and score.
+    if (game_flags & GF_ANALYSIS) {
+        console_print("  %02d  ", shown_depth);
+        for (int n = 0; n < ANNOUNCED_PV_MOVES; n++) {
+            char move[5];
+            if (!code_text(root_pv(n), move)) break;
+            console_print("%s ", move);
+        }
+        console_print("  %s", score_text(rec->score));
+    }
+    console_print("\n");
+}
+
+// Prints the root variation, each move after a blank, continuing under the first column.
+static void print_root_pv(bool wrap) {
+    for (int n = 0; n < THINKING_PV_ROWS; n++) {
+        char move[5];
+        if (!code_text(root_pv(n), move)) break;
+        if (wrap && n > 0 && n % PV_MOVES_PER_LINE == 0) console_print("\n%*s", PV_CONTINUATION, "");
+        console_print(" %s", move);
+    }
+}
+
+void show_thinking(int depth, int number, int score) {
+    // 1. The depth for the announcement.
+    shown_depth = depth;
+    bool pondering = (search_flags & SF_PONDERING) != 0;
+    int shown = score;
+    if (protocol_mode) {
+        if (score > MATE_THRESHOLD) shown = score + PROTOCOL_MATE_SHIFT;
+        else if (score < -MATE_THRESHOLD) shown = score - PROTOCOL_MATE_SHIFT;
+        else shown = score * 100 / 256;
+    }
+    // 2. A first mated score, no posting, or console pondering: nothing printed.
+    bool quiet = (score <= -MATE_THRESHOLD && shown_score >= -MATE_THRESHOLD) || !(game_flags & GF_POST) ||
+                 (pondering && !protocol_mode);
+    if (!quiet) {
+        // 3. Seconds used, counting what a ponder search already spent.
+        long secs = clock_command(CLOCK_ELAPSED, 0);
+        if (!pondering) secs += ponder_credit;
+        if (protocol_mode) {
+            // 4. depth score time nodes [number:] [(predicted)] variation.
+            console_print("%d %d %ld00 %ld ", depth, shown, secs, stat_srch);
+            if (number != 0) console_print("%02d:", number);
+            const MoveRecord *predicted = pondering && root_ply >= 1 ? ply_move[root_ply - 1] : nullptr;
+            if (predicted && predicted->from && predicted->to) {
+                char from[SQUARE_TEXT_SIZE];
+                memcpy(from, square_text(predicted->from), sizeof from);
+                console_print("(%s%s) ", from, square_text(predicted->to));
+            }
+            print_root_pv(false);
+        } else {
+            // 5. The 54-column head, then the variation.
+            char score_hex[8];
+            snprintf(score_hex, sizeof score_hex, score >= 0 ? "+%04X" : "-%04X", score >= 0 ? score : -score);
+            long nps = secs ? (stat_srch + secs / 2) / secs : stat_srch;
+            char time_text[24];
+            snprintf(time_text, sizeof time_text, "%1ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
+            int best = root_ply >= 0 && root_ply <= MAX_PLY ? ply_first[root_ply] : 0;
+            const MoveRecord *rec = best > 0 && best < MOVE_STACK_SIZE ? move_stack[best] : nullptr;
+            console_print("%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", depth, number, move_text(rec, 1), score_hex,
+                          stat_srch, nps, time_text);
+            print_root_pv(true);
+        }
+        console_print("\n");
+    }
+    // 6. The score as printed.
+    shown_score = shown;
+}

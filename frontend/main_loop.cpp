@@ -1,0 +1,260 @@
+// Start-up and the game loop.
+#include "frontend/main_loop.h"
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "book/book.h"
+#include "eval/stage.h"
+#include "frontend/commands.h"
+#include "frontend/game_files.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "position/board.h"
+#include "position/game.h"
+#include "position/movegen.h"
+#include "search/clock.h"
+#include "search/hash_table.h"
+#include "search/search_state.h"
+#include "search/think.h"
+
+constexpr const char *DEFAULT_LOG_NAME = "zornet.log";
+constexpr int BANNER_RULE = 37;
+
+long command_hash_size = DEFAULT_HASH_SIZE;
+bool no_book = false;
+
+// Copies at most size - 1 characters of text into a buffer of size bytes.
+static void copy_text(char *buffer, size_t size, const char *text) {
+    size_t n = strlen(text);
+    if (n >= size) n = size - 1;
+    memcpy(buffer, text, n);
+    buffer[n] = 0;
+}
+
+// Reads the resign threshold of option r: mated only, pawns, or hundredths of a pawn.
+static void read_resign_option(const char *value) {
+    resign_threshold = RESIGN_MATED;
+    char *end = nullptr;
+    errno = 0;
+    long n = strtol(value, &end, 10);
+    if (end == value || n == 0) return;
+    if (n < 0) n = -n;
+    if (errno == ERANGE || n > RESIGN_NUMBER_CAP) n = RESIGN_NUMBER_CAP;
+    resign_threshold = n <= RESIGN_PAWN_LIMIT ? (int)-(n * 256) : (int)-(n * 256 / 100);
+}
+
+void read_command_line(int argc, char **argv) {
+    command_hash_size = DEFAULT_HASH_SIZE;
+    no_book = false;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (arg[0] == '/' || arg[0] == '-') {
+            const char *value = arg[1] ? arg + 2 : arg + 1;
+            switch (tolower((unsigned char)arg[1])) {
+            case 'b': no_book = true; break;
+            case 'c':
+                if (input_file) fclose(input_file);
+                input_file = *value ? fopen(value, "r") : nullptr;
+                break;
+            case 'h':
+                if (isdigit((unsigned char)*value)) {
+                    errno = 0;
+                    command_hash_size = strtol(value, nullptr, 10);
+                    if (errno == ERANGE) command_hash_size = DEFAULT_HASH_SIZE;
+                }
+                break;
+            case 'l':
+                if (log_file) fclose(log_file);
+                log_file = fopen(*value ? value : DEFAULT_LOG_NAME, "w");
+                break;
+            case 'n': copy_text(engine_name, sizeof engine_name, value); break;
+            case 'r': read_resign_option(value); break;
+            case 's': save_on_quit = true; break;
+            default: break;
+            }
+        } else if (strcasecmp(arg, "xboard") == 0 || strcasecmp(arg, "winboard") == 0) {
+            protocol_mode = true;
+        }
+    }
+}
+
+// Prints the banner: the letter-spaced name, a rule and a notice.
+static void show_banner() {
+    console_print("\n");
+    console_print("Z O R N E T\n");
+    console_print("%.*s\n", BANNER_RULE, "-------------------------------------------------");
+    console_print("A chess engine for the console and xboard.\n");
+    console_print("\n");
+}
+
+int start_up(int argc, char **argv) {
+    signal(SIGPIPE, SIG_IGN);  // a reader that went away is a failing write, which is not reported
+    init_output();
+    read_command_line(argc, argv);
+    if (protocol_mode) {
+        setvbuf(stdin, nullptr, _IONBF, 0);
+        setvbuf(stdout, nullptr, _IONBF, 0);
+        log_print("NAME: %s", engine_name);
+        log_print("HASH SIZE: %ld", command_hash_size);
+        log_print("RESIGN SCORE: %s%04X", resign_threshold < 0 ? "-" : "",
+                  (unsigned)(resign_threshold < 0 ? -resign_threshold : resign_threshold));
+        log_print("SAVE GAME: %s\n", save_on_quit ? "YES" : "NO");
+    } else if (output_is_terminal) {
+        show_banner();
+    }
+    initialise("ZORNET");
+    hash_allocate(command_hash_size);
+    if (no_book) game_flags &= ~GF_BOOK;
+    return 1;
+}
+
+void initialise(const char *name) {
+    game_flags |= GF_START;
+    copy_text(program_name, sizeof program_name, name);
+    opponent_name[0] = 0;
+    search_options = SO_START;
+    copy_text(file_base, sizeof file_base, program_name);
+    copy_text(file_ext, sizeof file_ext, ".POS");
+    allocate_position();
+    allocate_moves();
+    init_ray_tables();
+    hash_allocate(-1);
+    clock_command(CLOCK_RESET, 0);
+}
+
+// Codes that only the console answers; the loop has no action for them.
+static bool console_only(int code) {
+    return code == CMD_HELP || code == CMD_FULL_HELP || code == CMD_SETTINGS || code == CMD_SHOW_MOVES ||
+           code == CMD_EVALUATE || code == CMD_MARK || code == CMD_DONE;
+}
+
+// Reads the whole command file; its last line's code counts, then the file is closed.
+static int read_command_file() {
+    int code = 0;
+    char line[COMMAND_FILE_LINE];
+    while (fgets(line, sizeof line, input_file)) {
+        // The rest of an over-long line is dropped, never read as a line of its own.
+        if (!strchr(line, '\n')) {
+            int c;
+            while ((c = fgetc(input_file)) != EOF && c != '\n') {
+            }
+        }
+        log_input(line);
+        show_status(game_state());
+        code = parse_command(line);
+        if (console_only(code)) code = 0;
+    }
+    fclose(input_file);
+    input_file = nullptr;
+    return code;
+}
+
+int read_input() {
+    if (input_file) {
+        int code = read_command_file();
+        if (code) return code;
+    }
+    show_status(game_state());
+    poll_input(1);
+    bool pondered = false;
+    int code = 0;
+    while (code == 0) {
+        if ((game_flags & GF_PONDER) && !pondered) {
+            code = ponder();
+            pondered = true;
+        } else {
+            code = poll_input(0);
+            if (code == 0 && input_ended) code = CMD_EXIT;
+        }
+    }
+    return code;
+}
+
+// Acts on one code for the game.
+static void act_on(int code) {
+    switch (code) {
+    case CMD_NEW_GAME:
+    case CMD_CLEAR:
+        new_position(code);
+        game_flags |= GF_SHOW_BOARD;
+        engine_side = 0;
+        clock_command((unsigned)level_seconds, white_side.side_number);
+        clock_command((unsigned)level_seconds, black_side.side_number);
+        copy_text(file_base, sizeof file_base, program_name);
+        game_comment[0] = 0;
+        break;
+    case CMD_YOUR_MOVE: engine_side = side_to_move->colour; break;
+    case CMD_TAKE_BACK:
+        take_back();
+        engine_side = 0;
+        break;
+    case CMD_UNDO:
+        take_back();
+        take_back();
+        break;
+    case CMD_LIST: list_game(); break;
+    case CMD_SAVE: save_game(); break;
+    case CMD_LOAD:
+        load_game();
+        engine_side = 0;
+        game_flags |= GF_SHOW_BOARD;
+        break;
+    case CMD_SQUARE:
+    case CMD_POSITION:
+    case CMD_STOP: engine_side = 0; break;
+    case CMD_BOARD: game_flags |= GF_SHOW_BOARD; break;
+    case CMD_SKIP:
+        start_list();
+        play_move(finish_list());
+        break;
+    case CMD_DONE: break;
+    default:
+        if (code & CODE_BITS) fatal_error("MAIN", "bad return from YOURMOVE");
+        // Only a slot of the current legal list is a move.
+        if (code >= 1 && code <= ply_count[0] && !(move_stack[code]->flags & MF_NONE)) {
+            redo_limit = game_ply;
+            play_move(code);
+        }
+        break;
+    }
+}
+
+// Brings the bookkeeping up to date for the new turn; returns the first legal slot or 0.
+static int end_turn() {
+    set_sides();
+    turn_side = side_to_move;
+    update_activity();
+    compute_game_stage();
+    book_class();
+    clock_command(CLOCK_SWITCH, 0);
+    int first = generate_moves(SELECT_ALL, 1);
+    int state = game_state();
+    if (state == 8) first = 0;
+    show_board(1);
+    return first;
+}
+
+int main_loop(int argc, char **argv) {
+    // 1.-2. Start-up, the tables, an empty board, then a new game.
+    if (!start_up(argc, argv)) return 0;
+    init_tables();
+    new_position(CMD_CLEAR);
+    init_slot_values();
+    int code = CMD_NEW_GAME;
+    // 3. One code per pass.
+    for (;;) {
+        if (code == CMD_EXIT) end_program();
+        act_on(code);
+        int first = end_turn();
+        // 4. The engine plays a side to move that has a legal move.
+        code = 0;
+        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE)) code = think();
+        if (code == 0) code = read_input();
+    }
+}

@@ -1,0 +1,146 @@
+// The move reader: castling words, coordinate moves and algebraic notation.
+#include "notation/notation.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "frontend/commands.h"
+#include "position/board.h"
+#include "position/game.h"
+#include "position/movegen.h"
+
+// find_game_move's wildcard for any from-square, and the mark of an ambiguous word.
+constexpr int ANY_NONZERO_SQUARE = 254;
+constexpr int AMBIGUOUS_SQUARE = 999;
+
+char move_word[MOVE_WORD_SIZE];
+
+int promotion_suffix(const char *text) {
+    if (!text) return 0;
+    bool equals = *text == '=';
+    if (equals) text++;
+    switch (toupper((unsigned char)*text)) {
+    case 'N': return MF_PROMO_N;
+    case 'B': return MF_PROMO_B;
+    case 'R': return MF_PROMO_R;
+    case 'Q': return MF_PROMO_Q;
+    case 'E': return equals ? 0 : MF_EN_PASSANT;
+    default: return 0;
+    }
+}
+
+int letter_piece(int c, int with_colour) {
+    int code;
+    switch (c) {
+    case 'K': code = WHITE | KING; break;
+    case 'Q': code = WHITE | QUEEN; break;
+    case 'R': code = WHITE | ROOK; break;
+    case 'B': code = WHITE | BISHOP; break;
+    case 'N': code = WHITE | KNIGHT; break;
+    case 'P': code = WHITE | PAWN; break;
+    case 'k': code = BLACK | KING; break;
+    case 'q': code = BLACK | QUEEN; break;
+    case 'r': code = BLACK | ROOK; break;
+    case 'b': code = BLACK | BISHOP; break;
+    case 'n': code = BLACK | KNIGHT; break;
+    case 'p': code = BLACK | PAWN; break;
+    default: return 0;
+    }
+    return with_colour ? code : code & 0x3F;
+}
+
+static bool is_letter(char c) { return isalpha((unsigned char)c) != 0; }
+static bool is_digit(char c) { return isdigit((unsigned char)c) != 0; }
+
+// Replaces a castling word by the king's coordinate move; queen side is tested first.
+static void castling_word(char *word) {
+    static const char *const queen_side[] = {"O-O-O", "OOO", "0-0-0", "000"};
+    static const char *const king_side[] = {"O-O", "OO", "0-0", "00"};
+    const SideRecord *mover = turn_side ? turn_side : side_to_move;
+    bool white = !mover || mover->colour == WHITE;
+    for (const char *prefix : queen_side)
+        if (strncasecmp(word, prefix, strlen(prefix)) == 0) {
+            strcpy(word, white ? "E1-C1" : "E8-C8");
+            return;
+        }
+    for (const char *prefix : king_side)
+        if (strncasecmp(word, prefix, strlen(prefix)) == 0) {
+            strcpy(word, white ? "E1-G1" : "E8-G8");
+            return;
+        }
+}
+
+// Reads 'e2-e4', 'Ng1xf3', ' e7-e8Q': a separator between two squares, anything before.
+static int coordinate_move(const char *word) {
+    int len = (int)strlen(word);
+    for (int i = 2; i < len; i++) {
+        char c = word[i];
+        if (c != '-' && c != 'x' && c != 'X') continue;
+        if (!is_letter(word[i - 2]) || !is_digit(word[i - 1])) continue;
+        if (!is_letter(word[i + 1]) || !is_digit(word[i + 2])) continue;
+        int from = square_of(word[i - 2], word[i - 1]);
+        int to = square_of(word[i + 1], word[i + 2]);
+        int slot = find_game_move(from, to, promotion_suffix(word + i + 3));
+        if (slot) return slot;
+    }
+    return 0;
+}
+
+// Reads standard algebraic notation: "e4", 'Nbd7', 'N1f3', 'exd8=Q', 'exd6ep'.
+static int algebraic_move(const char *word) {
+    int last = (int)strlen(word) - 1;
+    for (int p = last; p >= 1; p--) {
+        if (!is_digit(word[p]) || !is_letter(word[p - 1])) continue;
+        // 1. Some legal move must end on the square.
+        int to = square_of(word[p - 1], word[p]);
+        if (find_game_move(ANY_NONZERO_SQUARE, to, 0) == 0) continue;
+        // 2.-5. Promotion, one qualifier, the piece letter.
+        int flags = promotion_suffix(word + p + 1);
+        int file = 0, row = 0, type = PAWN;
+        int k = p - 2;
+        if (k >= 0 && toupper((unsigned char)word[k]) == 'X') k = p - 3;
+        if (k >= 0) {
+            if (islower((unsigned char)word[k])) {
+                file = word[k] - 0x60;
+                k--;
+            } else if (is_digit(word[k])) {
+                row = 0x3A - word[k];
+                k--;
+            }
+        }
+        if (k >= 0 && is_letter(word[k])) type = letter_piece(word[k], 0);
+        // 6. Every legal move that fits; a second one makes the word ambiguous.
+        int from = 0;
+        for (int slot = 1; slot <= ply_count[0]; slot++) {
+            const MoveRecord *m = move_stack[slot];
+            if ((m->flags & MF_NONE) || m->to != to || m->piece >= PIECE_RECORDS) continue;
+            if ((piece_table[m->piece]->code & TYPE_MASK) != type) continue;
+            if (flags && !(m->flags & (uint32_t)flags)) continue;
+            if (file && m->from % 10 != file) continue;
+            if (row && m->from / 10 != row) continue;
+            if (from == 0) from = m->from;
+            else if (!((m->flags & MF_PROMO) && flags == 0)) from = AMBIGUOUS_SQUARE;
+        }
+        // 7. The move itself, with its promotion.
+        if (from != 0 && from != AMBIGUOUS_SQUARE) {
+            int slot = find_game_move(from, to, flags);
+            if (slot) return slot;
+        }
+    }
+    return 0;
+}
+
+int parse_move(const char *word) {
+    // A word that does not fit the buffer names no move.
+    if (!word || strlen(word) >= MOVE_WORD_SIZE) return 0;
+    if (word != move_word) strcpy(move_word, word);
+    // 1. Castling words become the king's move.
+    castling_word(move_word);
+    // 2. Coordinate form.
+    int slot = coordinate_move(move_word);
+    if (slot) return slot;
+    // 3. Algebraic form.
+    if (strlen(move_word) <= 1) return 0;
+    return algebraic_move(move_word);
+}

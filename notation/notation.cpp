@@ -1,0 +1,125 @@
+// Square, piece and move writers.
+#include "notation/notation.h"
+
+#include <cstring>
+
+#include "position/board.h"
+#include "search/search_state.h"
+
+int square_of(char letter, char digit) {
+    int upper = letter >= 'a' && letter <= 'z' ? letter - 0x20 : letter;
+    return upper - 10 * digit + 516;
+}
+
+const char *square_text(int sq) {
+    static char text[SQUARE_TEXT_SIZE];
+    text[0] = (char)(sq % 10 + 0x60);
+    text[1] = (char)('1' + (100 - sq) / 10);
+    text[2] = 0;
+    return text;
+}
+
+char piece_letter(int code) {
+    char c;
+    switch (code & TYPE_MASK) {
+    case KNIGHT: c = 'n'; break;
+    case BISHOP: c = 'b'; break;
+    case ROOK: c = 'r'; break;
+    case QUEEN: c = 'q'; break;
+    case PAWN: c = 'p'; break;
+    case KING: c = 'k'; break;
+    case 0: return ' ';
+    default: c = '?'; break;
+    }
+    if ((code & WHITE) && c != '?') c = (char)(c - 0x20);
+    return c;
+}
+
+// Appends text to the move buffer without passing its end.
+static void append(char *buffer, const char *text) {
+    size_t len = strlen(buffer);
+    size_t room = MOVE_TEXT_SIZE - 1 - len;
+    size_t n = strlen(text);
+    if (n > room) n = room;
+    memcpy(buffer + len, text, n);
+    buffer[len + n] = 0;
+}
+
+static void append_char(char *buffer, char c) {
+    char one[2] = {c, 0};
+    append(buffer, one);
+}
+
+// Appends the end mark: mate, stalemate or draw, check, or a blank.
+static void append_mark(char *buffer, uint32_t flags) {
+    if ((flags & MF_FINAL) && !(search_flags & SF_SEARCHING))
+        append_char(buffer, (flags & MF_CHECK) && !(flags & MF_REPEAT) ? '#' : '=');
+    else
+        append_char(buffer, flags & MF_CHECK ? '+' : ' ');
+}
+
+const char *move_text(const MoveRecord *rec, int long_form) {
+    static char text[MOVE_TEXT_SIZE];
+    memset(text, 0, sizeof text);
+    // 1.-2. No record, or no move.
+    if (!rec) {
+        append(text, "   ***");
+        return text;
+    }
+    if (rec->flags & MF_NONE) {
+        append(text, "   ...");
+        return text;
+    }
+    // 3. Castling.
+    if (rec->flags & MF_CASTLE) {
+        bool king_side = rec->from < rec->to;
+        if (long_form) append(text, king_side ? "   O-O" : " O-O-O");
+        else append(text, king_side ? "O-O" : "O-O-O");
+        append_mark(text, rec->flags);
+        return text;
+    }
+    // 4. The piece as it stood before this move: a pawn on the move that promoted it.
+    int code = 0;
+    if (rec->piece < PIECE_RECORDS && piece_table[rec->piece]) {
+        const PieceRecord *p = piece_table[rec->piece];
+        code = p->code;
+        if (p->code != p->home_code && game_ply <= p->promoted_at) code = p->home_code;
+    }
+    bool pawn = (code & TYPE_MASK) == PAWN;
+    char letter = piece_letter(code | WHITE);
+    char from[SQUARE_TEXT_SIZE], to[SQUARE_TEXT_SIZE];
+    memcpy(from, square_text(rec->from), sizeof from);
+    memcpy(to, square_text(rec->to), sizeof to);
+    if (long_form) {
+        append_char(text, pawn ? ' ' : letter);
+        append(text, from);
+        append_char(text, rec->captured ? 'x' : '-');
+        append(text, to);
+    } else if (pawn) {
+        if (rec->captured) {
+            append_char(text, from[0]);
+            append_char(text, 'x');
+        }
+        append(text, to);
+    } else {
+        append_char(text, letter);
+        if (rec->flags & MF_FILE) append_char(text, from[0]);
+        if (rec->flags & MF_RANK) append_char(text, from[1]);
+        if (rec->captured) append_char(text, 'x');
+        append(text, to);
+    }
+    // 5. Promotion and en-passant suffixes, for pawns only.
+    if (pawn) {
+        switch (rec->flags & MF_SPECIAL) {
+        case MF_PROMO_N: append(text, long_form ? "N" : "=N"); break;
+        case MF_PROMO_B: append(text, long_form ? "B" : "=B"); break;
+        case MF_PROMO_R: append(text, long_form ? "R" : "=R"); break;
+        case MF_PROMO_Q: append(text, long_form ? "Q" : "=Q"); break;
+        case MF_EN_PASSANT: append(text, long_form ? "e" : "ep"); break;
+        default: break;
+        }
+    }
+    // 6. The mark.
+    append_mark(text, rec->flags);
+    return text;
+}

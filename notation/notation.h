@@ -1,0 +1,35 @@
+// Moves and squares as text, and typed move words back into ply-0 list slots.
+//
+// The writers return static buffers that their next call overwrites; callers
+// copy a text before calling the same writer again.  The reader accepts
+// castling words, coordinate moves with a separator and algebraic notation,
+// in that order, and only ever answers a move of the current legal list.
+#pragma once
+
+#include <cstdint>
+
+#include "position/board.h"
+
+// ---- Constants ------------------------------------------------------------
+constexpr int MOVE_WORD_SIZE = 50;   // the move reader's word buffer, terminator included
+constexpr int MOVE_TEXT_SIZE = 20;   // move_text's buffer
+constexpr int SQUARE_TEXT_SIZE = 3;  // square_text's buffer
+
+// ---- Globals --------------------------------------------------------------
+extern char move_word[MOVE_WORD_SIZE];
+
+// ---- Operations -----------------------------------------------------------
+// Returns the mailbox square named by a file letter and a rank digit (border squares for junk).
+int square_of(char letter, char digit);
+// Returns the two-character text of a playing square.
+const char *square_text(int sq);
+// Returns the Forsyth letter of a piece code (upper case for white, ' ' for empty, '?' for junk).
+char piece_letter(int code);
+// Returns the long (long_form 1) or short algebraic text of a move record (null allowed).
+const char *move_text(const MoveRecord *rec, int long_form);
+// Returns the promotion or en-passant flag named at the start of text, or 0.
+int promotion_suffix(const char *text);
+// Returns the piece code of a letter (colour from its case), or its type without colour.
+int letter_piece(int c, int with_colour);
+// Returns the ply-0 list slot of the legal move the word names, or 0.
+int parse_move(const char *word);

@@ -1,0 +1,144 @@
+// The console command reader: codes, settings, file names, square edits.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/commands.h"
+#include "position/board.h"
+#include "search/clock.h"
+#include "search/hash_table.h"
+#include "tests/test_support.h"
+
+namespace {
+
+int parse(const std::string &text) {
+    char line[300];
+    snprintf(line, sizeof line, "%s", text.c_str());
+    return parse_command(line);
+}
+
+}  // namespace
+
+TEST(FrontendCommands, CommandWordsAndTheirCodes) {
+    ASSERT_TRUE(setup_position("startpos"));
+    const struct {
+        const char *line;
+        int code;
+    } cases[] = {
+        {"ng", CMD_NEW_GAME}, {"NG", CMD_NEW_GAME}, {"Ng", CMD_NEW_GAME}, {"  ex  \n", CMD_EXIT},
+        {"ex now", CMD_EXIT}, {"ym", CMD_YOUR_MOVE}, {"st", CMD_STOP},      {"tb", CMD_TAKE_BACK},
+        {"un", CMD_UNDO},     {"cl", CMD_CLEAR},     {"sk", CMD_SKIP},      {"..", CMD_SKIP},
+        {"...", CMD_SKIP},    {"mk", CMD_MARK},      {"?", CMD_HELP},       {"he", CMD_HELP},
+        {"HELP", CMD_HELP},   {"??", CMD_FULL_HELP}, {"sm", CMD_SHOW_MOVES}, {"ev", CMD_EVALUATE},
+        {"bd", CMD_BOARD},    {"wt", CMD_SETTINGS},  {"bt\n", CMD_SETTINGS}, {"tl", CMD_SETTINGS},
+        {"ml", CMD_SETTINGS}, {"ht", CMD_SETTINGS},  {"tr", 0},             {"tr x", 0},
+        {"", 0},              {" \t\r\n", 0},        {"xyz", 0},            {"sq", 0},
+        {"po", CMD_POSITION}, {"sa", CMD_SAVE},      {"lo", CMD_LOAD},      {"li", CMD_LIST},
+        {";", 0},             {"????", 0},           {"e2e4", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(parse(c.line), c.code) << "'" << c.line << "'";
+    EXPECT_EQ(execute_command(std::string(60, 'N').c_str(), nullptr), 0);
+    EXPECT_EQ(execute_command("tr", nullptr), CMD_DONE);
+}
+
+TEST(FrontendCommands, FlagSwitches) {
+    uint32_t saved = game_flags;
+    game_flags = 0;
+    parse("db");
+    EXPECT_TRUE(game_flags & GF_POST);
+    parse("db");
+    EXPECT_FALSE(game_flags & GF_POST);
+    parse("db yes");
+    EXPECT_TRUE(game_flags & GF_POST);
+    parse("db no");
+    EXPECT_FALSE(game_flags & GF_POST);
+    parse("an Y");
+    EXPECT_TRUE(game_flags & GF_ANALYSIS);
+    parse("be y");
+    EXPECT_TRUE(game_flags & GF_BEEP);
+    parse("ez y");
+    EXPECT_FALSE(game_flags & GF_PONDER);
+    parse("ez n");
+    EXPECT_TRUE(game_flags & GF_PONDER);
+    parse("ez");
+    EXPECT_FALSE(game_flags & GF_PONDER);
+    game_flags = saved;
+}
+
+TEST(FrontendCommands, FileNamesAndComment) {
+    const struct {
+        const char *line, *base, *ext;
+    } cases[] = {
+        {"SA game.pgn", "game", ".pgn"},    {"SA mygamefile", "mygamefi", ".pgn"}, {"SA g.txt", "g", ".pgn"},
+        {"LO other.POS", "other", ".POS"},  {"li listing.pgn", "listing.", ".POS"}, {"sa .pgn", ".pgn", ".POS"},
+        {"SA a.b.PgN", "a.b", ".PgN"},
+    };
+    for (const auto &c : cases) {
+        parse(c.line);
+        EXPECT_STREQ(file_base, c.base) << c.line;
+        EXPECT_STREQ(file_ext, c.ext) << c.line;
+    }
+    parse("SA " + std::string(40, 'x'));
+    EXPECT_EQ(std::string(file_base), std::string(8, 'x'));
+    parse("; a comment with blanks  \n");
+    EXPECT_STREQ(game_comment, "a comment with blanks  ");
+    parse("; " + std::string(280, 'c'));
+    EXPECT_EQ(strlen(game_comment), (size_t)COMMENT_SIZE - 1);
+    snprintf(file_ext, sizeof file_ext, ".POS");
+    snprintf(file_base, sizeof file_base, "ZORNET");
+    game_comment[0] = 0;
+}
+
+TEST(FrontendCommands, SquareEditsAndPositions) {
+    ASSERT_TRUE(setup_position("startpos"));
+    EXPECT_EQ(parse("sq e5=Q"), 0);  // no free record: both queen and every pawn are on the board
+    EXPECT_EQ(parse("SQ d1="), CMD_SQUARE);
+    EXPECT_EQ(board[94], 0);
+    EXPECT_EQ(parse("sq e5=Q"), CMD_SQUARE);
+    EXPECT_EQ(board[55], WHITE | QUEEN);
+    EXPECT_EQ(parse("SQ E5="), CMD_SQUARE);
+    EXPECT_EQ(board[55], 0);
+    EXPECT_EQ(parse("SQ e4=k"), 0);  // a second black king is refused
+    EXPECT_EQ(parse("SQ I1=K"), 0);
+    EXPECT_EQ(parse("SQ e1"), 0);
+    EXPECT_EQ(parse("SQ =K"), 0);
+    EXPECT_EQ(parse("SQ e==K"), 0);
+    EXPECT_EQ(parse("SQ ##=K"), 0);
+    EXPECT_EQ(parse("PO rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"), CMD_SKIP);
+    EXPECT_EQ(parse("PO 4k3/8/8/8/8/8/8/4K3"), CMD_POSITION);
+    EXPECT_EQ(board[25], BLACK | KING);
+    EXPECT_EQ(board[95], WHITE | KING);
+}
+
+TEST(FrontendCommands, NumbersOutOfRangeOrMissingChangeNothing) {
+    int saved_seconds = level_seconds, saved_moves = level_moves;
+    unsigned saved_white = clock_seconds[1];
+    long saved_hash = hash_size;
+    running_clock = 0;
+    level_moves = 40;
+    EXPECT_EQ(parse("WT -5"), 0);
+    EXPECT_EQ(parse("WT abc"), 0);
+    EXPECT_EQ(parse("WT 65521"), 0);  // would read as a clock operation
+    EXPECT_EQ(clock_seconds[1], saved_white);
+    EXPECT_EQ(parse("ML 0"), 0);
+    EXPECT_EQ(parse("ML 500"), 0);
+    EXPECT_EQ(parse("ML -3"), 0);
+    EXPECT_EQ(level_moves, 40);
+    EXPECT_EQ(parse("ml all"), 0);
+    EXPECT_EQ(level_moves, SUDDEN_DEATH);
+    EXPECT_EQ(parse("ML 1"), 0);
+    EXPECT_EQ(level_moves, 1);
+    EXPECT_EQ(parse("HT abc"), 0);
+    EXPECT_EQ(hash_size, saved_hash);
+    EXPECT_EQ(parse("TL 90"), 0);
+    EXPECT_EQ(level_seconds, 90);
+    EXPECT_EQ(clock_seconds[1], 90u);
+    EXPECT_EQ(clock_seconds[2], 90u);
+    EXPECT_EQ(parse("TL x"), 0);
+    EXPECT_EQ(level_seconds, 90);
+    EXPECT_EQ(parse("BT 45"), 0);
+    EXPECT_EQ(clock_seconds[2], 45u);
+    level_seconds = saved_seconds;
+    level_moves = saved_moves;
+    clock_seconds[1] = clock_seconds[2] = saved_white;
+}

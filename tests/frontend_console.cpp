@@ -1,0 +1,259 @@
+// The console game through the real binary with piped input: exact output.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/frontend_process.h"
+
+namespace {
+
+const std::string START_BOARD =
+    "\n"
+    ":r:n:b:q:k:b:n:r:\n"
+    ":p:p:p:p:p:p:p:p:\n"
+    ": ::: ::: ::: :::\n"
+    "::: ::: ::: ::: :\n"
+    ": ::: ::: ::: :::\n"
+    "::: ::: ::: ::: :\n"
+    ":P:P:P:P:P:P:P:P:\n"
+    ":R:N:B:Q:K:B:N:R:\n"
+    "\n";
+
+const std::string START_MOVES =
+    "\n"
+    "g1-h3 f3 \n"
+    "b1-c3 a3 \n"
+    "a2-a3 a4 \n"
+    "b2-b3 b4 \n"
+    "c2-c3 c4 \n"
+    "d2-d3 d4 \n"
+    "e2-e3 e4 \n"
+    "f2-f3 f4 \n"
+    "g2-g3 g4 \n"
+    "h2-h3 h4 \n"
+    "\n";
+
+const std::string FULL_HELP =
+    "\n"
+    "  AN [Y/N] ........ analysis\n"
+    "  BD .............. show board\n"
+    "  BT [seconds] .... black's clock\n"
+    "  CL .............. clear board\n"
+    "  DB [Y/N] ........ search statistics\n"
+    "  EX .............. exit\n"
+    "  EZ [Y/N] ........ easy mode (ponder off)\n"
+    "  HT [positions] .. hash table size\n"
+    "  LI [name] ....... list game (name.LST)\n"
+    "  LO [name] ....... load game (name.POS)\n"
+    "  ML [moves] ...... move limit\n"
+    "  NG .............. new game\n"
+    "  PO position ..... set position (Forsyth notation)\n"
+    "  SA [name] ....... save game (name.POS)\n"
+    "  SM .............. show legal moves\n"
+    "  SQ sq=[p] ....... square=piece: SQ E1=K, SQ E8=k, SQ E5=, ...\n"
+    "  TB .............. take back\n"
+    "  TL [seconds] .... time limit\n"
+    "  UN .............. undo move & reply\n"
+    "  WT [seconds] .... white's clock\n"
+    "  YM .............. your move!\n"
+    "\n";
+
+const std::string SHORT_HELP =
+    "\n"
+    "Interactive commands:\n"
+    "\n"
+    "  NG ............. new game     YM ... your move!\n"
+    "  TL [#seconds] .. time limit   TB ... take back\n"
+    "  ML [#moves] .... move limit   BD ... show board\n"
+    "  AN [Y/N] ....... analysis     EX ... exit\n"
+    "\n"
+    "Type '?\?' for a full list of interactive commands.\n"
+    "\n"
+    "--------------------------------------------------\n"
+    "To run ZORNET as a WinBoard engine, add this line\n"
+    "to your engine list:\n"
+    "\n"
+    "  ZORNET xboard [-h<mb hash>] [-r<resign score>]\n"
+    "\n"
+    "Questions, comments -> zornet@example.org\n"
+    "\n";
+
+// Returns the diagram of a board given as eight rows of eight Forsyth letters ('.' empty).
+std::string diagram(const char *rows[8]) {
+    std::string text = "\n";
+    for (int r = 0; r < 8; r++) {
+        text += ":";
+        for (int f = 0; f < 8; f++) {
+            char c = rows[r][f];
+            if (c == '.') c = (r + 2 + f + 1) % 2 == 0 ? ':' : ' ';
+            text += c;
+            text += ":";
+        }
+        text += "\n";
+    }
+    return text + "\n";
+}
+
+std::string settings(int tl, int ml, int wt, int bt, long ht) {
+    return "TL " + std::to_string(tl) + "\nML " + std::to_string(ml) + "\nWT " + std::to_string(wt) + "\nBT " +
+           std::to_string(bt) + "\nHT " + std::to_string(ht) + "\n";
+}
+
+}  // namespace
+
+TEST(FrontendConsole, PipeShowsNoBannerNoStatusAndTheGroupedMoveList) {
+    ProgramRun run = run_piped({}, "sm\nex\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, START_BOARD + START_MOVES);
+}
+
+TEST(FrontendConsole, BoardDiagramAndHelpTextsAreExact) {
+    ProgramRun run = run_piped({}, "bd\n??\n?\nhe\nHELP\n");
+    EXPECT_EQ(run.status, 0);  // the end of input ends the program normally
+    EXPECT_EQ(run.output, START_BOARD + START_BOARD + FULL_HELP + SHORT_HELP + SHORT_HELP + SHORT_HELP);
+}
+
+TEST(FrontendConsole, ClockAndTableCommandsWithoutArgumentShowTheSettings) {
+    ProgramRun run = run_piped({"-h1"}, "tl\nml\nwt\nbt\nht\ntl 60\nml 40\nwt 50\nbt 70\nht\nml all\nht 0\nht\n");
+    std::string expected = START_BOARD;
+    for (int i = 0; i < 5; i++) expected += settings(300, 101, 300, 300, 1000000);
+    expected += settings(60, 40, 50, 70, 1000000);
+    expected += settings(60, 101, 50, 70, 0);
+    EXPECT_EQ(run.output, expected);
+}
+
+TEST(FrontendConsole, AGameInEveryAcceptedMoveForm) {
+    // Coordinate, piece-prefixed coordinate, algebraic, file and rank qualifiers, pawn captures.
+    const char *after_opening[8] = {"r.bqkb.r", "pppn.ppp", "....pn..", "...p....",
+                                    "...PP...", "..N..N..", "PPP..PPP", "R.BQKB.R"};
+    ProgramRun run = run_piped({}, "e2e4\ne2-e4\ne6\nNg1-f3\nd5\nd4\nNf6\nNc3\nNbd7\nbd\nex\n");
+    EXPECT_EQ(run.output, START_BOARD + diagram(after_opening));
+}
+
+TEST(FrontendConsole, CastlingWordsPromotionAndEnPassant) {
+    // White castles with "OO" and black with '0-0-0'; en passant with 'exd6ep'; 'e8q' promotes.
+    const char *castled[8] = {"..kr...r", "pppq.ppp", "..n.bn..", "....p...",
+                              "....P...", ".....N..", "PPPP.PPP", "RNBQ.RK."};
+    ProgramRun castling = run_piped({}, "po r3k2r/pppq1ppp/2n1bn2/4p3/4P3/5N2/PPPP1PPP/RNBQK2R\nOO\n0-0-0\nbd\n");
+    EXPECT_EQ(castling.output, START_BOARD + diagram(castled));
+    const char *passant[8] = {"rnbqkbnr", "pp..pppp", "...P....", "..p.....",
+                              "........", "........", "PPPP.PPP", "RNBQKBNR"};
+    ProgramRun ep = run_piped({}, "e4\nc5\ne5\nd5\nexd6ep\nbd\n");
+    EXPECT_EQ(ep.output, START_BOARD + diagram(passant));
+    const char *promoted[8] = {"....Q..k", "........", "........", "........",
+                               "........", "........", "........", "....K..."};
+    ProgramRun promo = run_piped({}, "po 7k/4P3/8/8/8/8/8/4K3 w\ne8q\nbd\n");
+    EXPECT_EQ(promo.output, START_BOARD + diagram(promoted));
+    const char *captured[8] = {"...Q...k", "........", "........", "........",
+                               "........", "........", "........", "....K..."};
+    ProgramRun capture = run_piped({}, "po 3r3k/4P3/8/8/8/8/8/4K3 w\nexd8=Q\nbd\n");
+    EXPECT_EQ(capture.output, START_BOARD + diagram(captured));
+}
+
+TEST(FrontendConsole, AmbiguousKnightMoveIsRefusedAndQualifiedOnesAccepted) {
+    const char *by_rank[8] = {"....k...", "........", "........", "........",
+                              "........", ".....N..", "...N....", "....K..."};
+    ProgramRun refused = run_piped({}, "po 4k3/8/8/8/8/8/3N4/4K1N1\nNf3\nbd\n");
+    const char *unchanged[8] = {"....k...", "........", "........", "........",
+                                "........", "........", "...N....", "....K.N."};
+    EXPECT_EQ(refused.output, START_BOARD + diagram(unchanged));
+    ProgramRun accepted = run_piped({}, "po 4k3/8/8/8/8/8/3N4/4K1N1\nN1f3\nbd\n");
+    EXPECT_EQ(accepted.output, START_BOARD + diagram(by_rank));
+    const char *pawns[8] = {"....k...", "........", "........", "........",
+                            "........", "..P.....", "...P....", "....K..."};
+    ProgramRun capture = run_piped({}, "po 4k3/8/8/8/8/2n5/1P1P4/4K3\nBxc3\nbxc3\nbd\n");
+    EXPECT_EQ(capture.output, START_BOARD + diagram(pawns));
+}
+
+TEST(FrontendConsole, TakeBackUndoSkipNewGameAndClear) {
+    const char *after_e4[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                               "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
+    const char *empty[8] = {"........", "........", "........", "........",
+                            "........", "........", "........", "........"};
+    // TB takes one ply back, UN two; SK lets white pass, so that black plays e5 first.
+    ProgramRun run = run_piped({}, "e4\ne5\ntb\nbd\nd5\nun\nbd\nsk\ne5\nbd\nng\ncl\n");
+    const char *passed[8] = {"rnbqkbnr", "pppp.ppp", "........", "....p...",
+                             "........", "........", "PPPPPPPP", "RNBQKBNR"};
+    EXPECT_EQ(run.output, START_BOARD + diagram(after_e4) + START_BOARD + diagram(passed) + START_BOARD +
+                              diagram(empty));
+}
+
+TEST(FrontendConsole, SquareEditsAndPositionSetUp) {
+    const char *edited[8] = {"........", "........", "........", "........",
+                             "........", "........", "........", "....K..."};
+    // 'SQ E1=K' puts a king, 'SQ I1=K' is off the board, 'SQ E5=' empties e5.
+    ProgramRun run = run_piped({}, "cl\nsq e5=q\nsq E1=K\nSQ I1=K\nSQ E5=\nbd\n");
+    const char *empty[8] = {"........", "........", "........", "........",
+                            "........", "........", "........", "........"};
+    EXPECT_EQ(run.output, START_BOARD + diagram(empty) + diagram(edited));
+    // The FEN with black to move and the compact form.
+    const char *after_e5[8] = {"rnbqkbnr", "pppp.ppp", "........", "....p...",
+                               "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
+    ProgramRun fen = run_piped({}, "PO rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\ne5\nbd\n");
+    EXPECT_EQ(fen.output, START_BOARD + diagram(after_e5));
+    const char *kings[8] = {"....k...", "........", "........", "........",
+                            "........", "........", "........", "....K..."};
+    ProgramRun compact = run_piped({}, "PO 4k55K\nbd\nPO 4k3/8/8/8/8/8/8/4K3\nbd\n");
+    EXPECT_EQ(compact.output, START_BOARD + diagram(kings) + diagram(kings));
+}
+
+TEST(FrontendConsole, CommandFileRunsFirstThenStandardInputContinues) {
+    std::string dir = make_run_directory();
+    FILE *f = fopen((dir + "/cmds.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("tl 120\nml 30\ne4\n", f);
+    fclose(f);
+    const char *after_e4[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                               "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
+    ProgramRun run = run_piped({"-ccmds.txt"}, "tl\nbd\n", dir);
+    EXPECT_EQ(run.output, START_BOARD + settings(120, 30, 120, 120, 16777216) + diagram(after_e4));
+}
+
+TEST(FrontendConsole, OptionLAloneWritesZornetLog) {
+    std::string dir = make_run_directory();
+    ProgramRun run = run_piped({"-l"}, "bd\n", dir);
+    EXPECT_EQ(run.status, 0);
+    std::string log = read_file(dir + "/zornet.log");
+    EXPECT_EQ(log, START_BOARD + "bd\n" + START_BOARD);
+}
+
+TEST(FrontendConsole, XboardInCapitalsSelectsProtocolModeWithItsFourLogLines) {
+    std::string dir = make_run_directory();
+    ProgramRun run = run_piped({"XBOARD", "-lrun.log", "-h1", "-r3"}, "", dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");  // no diagram in protocol mode
+    EXPECT_EQ(read_file(dir + "/run.log"), "NAME: ZORNET 2016\nHASH SIZE: 1\nRESIGN SCORE: -0300\nSAVE GAME: NO\n\n");
+    ProgramRun winboard = run_piped({"winboard", "-lrun.log", "-nTester", "-s"}, "", dir);
+    EXPECT_EQ(read_file(dir + "/run.log"),
+              "NAME: Tester\nHASH SIZE: 128\nRESIGN SCORE: -703D\nSAVE GAME: YES\n\n");
+}
+
+TEST(FrontendConsole, ExitEndsWithStatusZero) {
+    ProgramRun run = run_piped({}, "ex\ne4\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, START_BOARD);
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST(FrontendConsole, BadInputNeverChangesTheGame) {
+    std::string junk;
+    junk += std::string(5000, 'e') + "\n";                 // a 5,000-character line
+    junk += "sq e4=" + std::string(5000, 'Q') + "\n";      // its tail must not become a line
+    for (int c = 1; c < 0x20; c++)
+        if (c != '\n') junk += (char)c;
+    junk += "\n";
+    std::string high;
+    for (int c = 0x80; c <= 0xFF; c++) high += (char)c;
+    junk += high + "\n" + high.substr(0, 40) + " " + high + "\n";
+    junk += std::string("\0e4\n", 4);
+    junk += std::string(60, 'N') + "\n";                    // a 60-character word
+    junk += "SA " + std::string(40, 'x') + "\n";           // a 40-character name
+    junk += "LO " + std::string(300, 'y') + ".pgn\n";
+    junk += "HT abc\nWT -5\nBT 99999999999999999999\nML 0\nML 500\nTL x\nPO\nSQ\nSQ =\nSQ e=\n";
+    junk += "; " + std::string(400, 'c') + "\n";
+    ProgramRun run = run_piped({"-h1"}, junk + "tl\nbd\n");
+    EXPECT_EQ(run.status, 0);
+    // The placeholder loader loads nothing, but LO still shows the board.
+    EXPECT_EQ(run.output, START_BOARD + START_BOARD + settings(300, 101, 300, 300, 1000000) + START_BOARD);
+    EXPECT_EQ(run.errors, "");
+}

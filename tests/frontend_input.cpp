@@ -1,0 +1,101 @@
+// Input polling through our own buffer: rare looks during a search, lines
+// that arrive together, over-long lines, the pending code and the end of input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "frontend/commands.h"
+#include "frontend/input.h"
+#include "search/clock.h"
+#include "search/search_state.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// Replaces standard input by a pipe for one test and restores it afterwards.
+struct PipedInput {
+    int saved = dup(0);
+    int writer = -1;
+    PipedInput() {
+        int fds[2];
+        if (pipe(fds) == 0) {
+            dup2(fds[0], 0);
+            close(fds[0]);
+            writer = fds[1];
+        }
+    }
+    void type(const std::string &text) { EXPECT_EQ(write(writer, text.data(), text.size()), (ssize_t)text.size()); }
+    void close_writer() {
+        if (writer >= 0) close(writer);
+        writer = -1;
+    }
+    ~PipedInput() {
+        close_writer();
+        dup2(saved, 0);
+        close(saved);
+        input_ended = false;
+        search_flags &= ~SF_SEARCHING;
+        pending_code = 0;
+    }
+};
+
+std::string line_or_none(const char *line) { return line ? line : "(none)"; }
+
+}  // namespace
+
+TEST(FrontendInput, DuringASearchOnlyEvery32768thCallLooksAndBufferedLinesCount) {
+    ASSERT_TRUE(setup_position("startpos"));
+    PipedInput input;
+    search_flags |= SF_SEARCHING;
+    input.type("tl 77\nml 33\n");  // a GUI sends several lines at once
+    poll_counter = 1;
+    EXPECT_EQ(line_or_none(read_console_line()), "(none)");
+    EXPECT_EQ(poll_counter, 2u);
+    poll_counter = POLL_PERIOD;
+    EXPECT_EQ(line_or_none(read_console_line()), "tl 77\n");
+    poll_counter = 0;
+    EXPECT_EQ(line_or_none(read_console_line()), "ml 33\n");  // waiting in our buffer, not in the pipe
+    poll_counter = 0;
+    EXPECT_EQ(line_or_none(read_console_line()), "(none)");   // nothing waits: no blocking
+    input.type("partial");
+    poll_counter = 0;
+    input.type(" line\n");
+    EXPECT_EQ(line_or_none(read_console_line()), "partial line\n");
+}
+
+TEST(FrontendInput, PollInputHandsOverCodesAndKeepsThemPending) {
+    ASSERT_TRUE(setup_position("startpos"));
+    PipedInput input;
+    running_clock = 0;
+    input.type("wt 55\nng\n");
+    EXPECT_EQ(poll_input(0), 0);  // carried out at once
+    EXPECT_EQ(clock_seconds[1], 55u);
+    EXPECT_EQ(poll_input(0), CMD_NEW_GAME);
+    EXPECT_EQ(poll_input(-1), CMD_NEW_GAME);
+    EXPECT_EQ(poll_input(0), CMD_NEW_GAME);
+    EXPECT_EQ(poll_input(1), 0);
+    EXPECT_EQ(poll_input(-1), 0);
+    clock_seconds[1] = (unsigned)level_seconds;
+}
+
+TEST(FrontendInput, LongLinesAreCutAndTheirRestDropped) {
+    PipedInput input;
+    input.type(std::string(5000, 'a') + "\nbd\nlast");
+    input.close_writer();
+    std::string first = line_or_none(read_console_line());
+    EXPECT_EQ(first, std::string(LINE_SIZE - 2, 'a') + "\n");
+    EXPECT_EQ(line_or_none(read_console_line()), "bd\n");
+    EXPECT_EQ(line_or_none(read_console_line()), "last\n");
+    EXPECT_EQ(line_or_none(read_console_line()), "(none)");
+    EXPECT_TRUE(input_ended);
+    EXPECT_EQ(poll_input(0), 0);
+}
+
+TEST(FrontendInput, AnXboardLineSwitchesToProtocolMode) {
+    PipedInput input;
+    input.type("XBoard\n");
+    EXPECT_EQ(poll_input(0), 0);
+    EXPECT_TRUE(protocol_mode);
+    protocol_mode = false;
+}

@@ -1,0 +1,133 @@
+// Runs the built zornet binary through pipes or a pseudo-terminal.
+#include "tests/frontend_process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+// A run that takes longer than this has hung.
+constexpr int RUN_TIMEOUT_MS = 20000;
+
+std::string read_file(const std::string &path) {
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+std::string make_run_directory() {
+    char pattern[] = "/tmp/zornet_run_XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+// Builds the argument vector: the binary, then the given arguments.
+static std::vector<char *> argument_vector(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(ZORNET_BINARY));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+static int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
+// Waits for the child, killing it once the time is up.
+static int wait_child(pid_t pid) {
+    int status = 0;
+    for (int waited = 0; waited < RUN_TIMEOUT_MS; waited += 10) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return exit_status(status);
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+ProgramRun run_piped(const std::vector<std::string> &args, const std::string &input, const std::string &dir_in) {
+    std::string dir = dir_in.empty() ? make_run_directory() : dir_in;
+    std::string in_path = dir + "/stdin.txt", out_path = dir + "/stdout.txt", err_path = dir + "/stderr.txt";
+    FILE *f = fopen(in_path.c_str(), "wb");
+    if (f) {
+        fwrite(input.data(), 1, input.size(), f);
+        fclose(f);
+    }
+    std::vector<char *> argv = argument_vector(args);
+    ProgramRun run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(in_path.c_str(), O_RDONLY);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    run.status = pid > 0 ? wait_child(pid) : -1;
+    run.output = read_file(out_path);
+    run.errors = read_file(err_path);
+    return run;
+}
+
+ProgramRun run_in_terminal(const std::vector<std::string> &args, const std::string &input) {
+    ProgramRun run;
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
+    std::string slave_name = ptsname(master);
+    // Echo and output processing off before the program starts, so its output comes back as written.
+    int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) return run;
+    termios mode;
+    tcgetattr(slave, &mode);
+    mode.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
+    mode.c_oflag &= ~(tcflag_t)OPOST;
+    tcsetattr(slave, TCSANOW, &mode);
+    std::string dir = make_run_directory();
+    std::vector<char *> argv = argument_vector(args);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        setsid();
+        int tty = open(slave_name.c_str(), O_RDWR);
+        if (tty < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(tty, 0);
+        dup2(tty, 1);
+        int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(slave);
+    std::string typed = input + "\x04";
+    if (write(master, typed.data(), typed.size()) < 0) typed.clear();
+    char buffer[4096];
+    for (int waited = 0; waited < RUN_TIMEOUT_MS;) {
+        pollfd p = {master, POLLIN, 0};
+        int r = poll(&p, 1, 100);
+        if (r == 0) {
+            waited += 100;
+            continue;
+        }
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // EIO once the program has closed the terminal
+        run.output.append(buffer, (size_t)n);
+    }
+    close(master);
+    run.status = pid > 0 ? wait_child(pid) : -1;
+    return run;
+}

@@ -1,0 +1,63 @@
+// The console under a pseudo-terminal: banner, help hint and status lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/frontend_process.h"
+
+namespace {
+
+size_t count_of(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
+    return n;
+}
+
+// Returns the status lines (the lines ending in '.' that the console prints) in order.
+std::string status_lines(const std::string &output) {
+    std::string lines;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        std::string line = output.substr(start, end - start);
+        if (line == "YOUR MOVE." || line == "CHECK." || line == "CHECKMATE." || line == "STALEMATE." ||
+            line == "DRAW." || line == "MY MOVE.")
+            lines += line + "\n";
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(FrontendTerminal, BannerHelpHintOnceAndYourMove) {
+    ProgramRun run = run_in_terminal({}, "junk\ne4\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("\nZ O R N E T\n-------------------------------------\n", 0), 0u);
+    EXPECT_EQ(count_of(run.output, "? -> help\n"), 1u);
+    EXPECT_LT(run.output.find("? -> help\n"), run.output.find("YOUR MOVE.\n"));
+    // The start, the refused word shows the prompt again, then after e4.
+    EXPECT_EQ(status_lines(run.output), "YOUR MOVE.\nYOUR MOVE.\nYOUR MOVE.\n");
+}
+
+TEST(FrontendTerminal, CheckAndCheckmate) {
+    // Fool's mate, and a check after 1. e4 f6 2. Qh5+.
+    ProgramRun mate = run_in_terminal({}, "f3\ne5\ng4\nQh4\n");
+    EXPECT_EQ(status_lines(mate.output), "YOUR MOVE.\nYOUR MOVE.\nYOUR MOVE.\nYOUR MOVE.\nCHECKMATE.\n");
+    ProgramRun check = run_in_terminal({}, "e4\nf6\nQh5\n");
+    EXPECT_EQ(status_lines(check.output), "YOUR MOVE.\nYOUR MOVE.\nYOUR MOVE.\nCHECK.\n");
+}
+
+TEST(FrontendTerminal, StalemateAndDraw) {
+    ProgramRun stalemate = run_in_terminal({}, "po 7k/5Q2/8/8/8/8/8/K7 w\nQg6\n");
+    EXPECT_EQ(status_lines(stalemate.output), "YOUR MOVE.\nYOUR MOVE.\nSTALEMATE.\n");
+    // A set-up position has no last move, so its check is not announced; the capture leaves K v K.
+    ProgramRun draw = run_in_terminal({}, "po 4k3/8/8/8/8/8/3q4/4K3 w\nKxd2\n");
+    EXPECT_EQ(status_lines(draw.output), "YOUR MOVE.\nYOUR MOVE.\nDRAW.\n");
+    // The position after 1. Nf3 comes back a third time with the ninth ply.
+    ProgramRun repeated = run_in_terminal({}, "Nf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nNg8\nNf3\n");
+    std::string expected;
+    for (int i = 0; i < 9; i++) expected += "YOUR MOVE.\n";
+    EXPECT_EQ(status_lines(repeated.output), expected + "DRAW.\n");
+}
