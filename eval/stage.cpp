@@ -6,6 +6,7 @@
 #include "eval/pawns.h"
 #include "frontend/commands.h"
 #include "frontend/output.h"
+#include "notation/notation.h"
 #include "search/hash_table.h"
 #include "search/search_state.h"
 
@@ -125,15 +126,6 @@ static int template_type(int code) {
     case PAWN: return 5;
     default: return -1;
     }
-}
-
-// Writes a square as its two characters for the set-up log lines.
-static const char *eval_square_text(int sq) {
-    static char text[3];
-    text[0] = (char)(sq % 10 + 0x60);
-    text[1] = (char)('1' + (100 - sq) / 10);
-    text[2] = 0;
-    return text;
 }
 
 // Returns the colour letter of a side for the set-up log lines.
@@ -272,7 +264,7 @@ static void adjust_king(PieceRecord *rec, const SideRecord *own) {
     while (int slot = pop_slot(passed)) {
         const PieceRecord *pawn = slot_record(enemy, slot);
         log_print("ANALYSK(%s): block %sP at %s", colour_letter(own), colour_letter(enemy),
-                  eval_square_text(pawn->square));
+                  square_text(pawn->square));
         int v = pawn->square_value[pawn->square];
         for (int t = pawn->square + enemy->forward; board_at(t) != BORDER; t += enemy->forward) {
             rec->square_value[t] += w + v;
@@ -307,7 +299,7 @@ static void adjust_rook(PieceRecord *rec, const SideRecord *own) {
         while (int slot = pop_slot(passed)) {
             const PieceRecord *pawn = slot_record(side, slot);
             log_print("ANALYSR(%s): get behind %sP at %s", colour_letter(own), colour_letter(side),
-                      eval_square_text(pawn->square));
+                      square_text(pawn->square));
             reward_behind(rec, pawn, side->forward);
         }
     }

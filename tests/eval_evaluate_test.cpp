@@ -8,7 +8,7 @@
 #include "eval/pawns.h"
 #include "eval/stage.h"
 #include "position/board.h"
-#include "position/invariants.h"
+#include "tests/position_invariants.h"
 #include "search/search_state.h"
 #include "tests/test_support.h"
 
