@@ -54,7 +54,7 @@ int kbnk_score(const SideRecord *x) {
     if (!bishop || k == 0) return 0;
     int b = slot_record(x->other, bishop)->square;
     int row = k / 10 - 2, column = k % 10 - 1;
-    return is_light_square(b) ? KBNK_TABLE[row][column] : KBNK_TABLE[row][7 - column];
+    return is_light_square(b) ? kbnk_table[row][column] : kbnk_table[row][7 - column];
 }
 
 int kpk_score(const SideRecord *x, bool to_move) {

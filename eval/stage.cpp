@@ -16,6 +16,8 @@ constexpr int LAST_OPENING_PLY = 24;
 constexpr int EARLY_OPENING_PLY = 8;
 constexpr int MIDDLE_OPENING_PLY = 16;
 constexpr int BLOCKED_DEVELOPMENT = -20;  // square value that keeps a piece off a pawn's path
+constexpr int LAZY_MARGIN_STEP = 256;     // lazy_margin = step * stage_end - offset, within its bounds
+constexpr int LAZY_MARGIN_OFFSET = 128;
 
 // Squares the adjustments name (absolute).
 constexpr int SQ_C2 = 83, SQ_C3 = 73, SQ_C4 = 63, SQ_D2 = 84, SQ_D3 = 74, SQ_D4 = 64, SQ_E2 = 85, SQ_E3 = 75,
@@ -347,7 +349,7 @@ int prepare_evaluation() {
     // 4. Scores stored under the old weights must not be reused.
     if ((search_options & SO_HASH) && changed) hash_mark_empty();
     // 5. The lazy margin grows with the endgame weight.
-    lazy_margin = 256 * stage_end - 128;
+    lazy_margin = LAZY_MARGIN_STEP * stage_end - LAZY_MARGIN_OFFSET;
     if (lazy_margin < MIN_LAZY_MARGIN) lazy_margin = MIN_LAZY_MARGIN;
     if (lazy_margin > MAX_LAZY_MARGIN) lazy_margin = MAX_LAZY_MARGIN;
     return changed;
