@@ -8,8 +8,8 @@
 #include "eval/pawns.h"
 #include "eval/stage.h"
 #include "position/board.h"
-#include "tests/position_invariants.h"
 #include "search/search_state.h"
+#include "tests/position_invariants.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -37,24 +37,24 @@ void check_material(const std::vector<MaterialCase> &cases) {
 
 TEST(EvalMaterial, LoneKingRule) {
     check_material({
-        {"7k/8/8/8/8/8/7P/4KB2 w", 832 + 256},        // h-pawn, light bishop: wrong corner, no bonus
-        {"7k/8/8/8/8/8/7P/3KB3 w", 832 + 256 + 448},  // dark bishop controls h8
+        {"7k/8/8/8/8/8/7P/4KB2 w", 832 + 256},       // h-pawn, light bishop: wrong corner, no bonus
+        {"7k/8/8/8/8/8/7P/3KB3 w", 832 + 256 + 448}, // dark bishop controls h8
         {"7k/8/8/8/8/8/7P/3KB3 b", -(832 + 256 + 448)},
-        {"7k/8/8/8/8/8/8/4KNN1 w", 1664},             // two knights: no bonus, but no bound either
+        {"7k/8/8/8/8/8/8/4KNN1 w", 1664}, // two knights: no bonus, but no bound either
         {"7k/8/8/8/8/8/8/4KNN1 b", -1664},
-        {"7k/8/8/8/8/8/8/4KN2 w", 0},                 // one minor piece never wins
+        {"7k/8/8/8/8/8/8/4KN2 w", 0}, // one minor piece never wins
         {"7k/8/8/8/8/8/8/4KB2 b", 0},
         {"7k/8/8/8/8/8/8/4KR2 w", 1280 + 448},
-        {"4k3/8/8/8/8/8/8/4K3 w", 0},                 // bare kings
+        {"4k3/8/8/8/8/8/8/4K3 w", 0}, // bare kings
     });
 }
 
 TEST(EvalMaterial, HangingAndThreatenedPieces) {
     check_material({
-        {"4k3/7p/8/8/N2r3N/8/8/4K3 w", 128 - 512},    // two knights attacked and undefended
-        {"4k3/7p/8/8/N2r3P/8/8/4K3 w", -448 - 256},   // one knight and one pawn
-        {"4k3/7p/8/8/8/8/2n5/R3R1K1 w", 1472 - 512},  // forked rooks, defended but threatened
-        {"4k3/7p/8/8/N2r3N/8/8/4K3 b", -128},         // only the side to move is tested
+        {"4k3/7p/8/8/N2r3N/8/8/4K3 w", 128 - 512},   // two knights attacked and undefended
+        {"4k3/7p/8/8/N2r3P/8/8/4K3 w", -448 - 256},  // one knight and one pawn
+        {"4k3/7p/8/8/8/8/2n5/R3R1K1 w", 1472 - 512}, // forked rooks, defended but threatened
+        {"4k3/7p/8/8/N2r3N/8/8/4K3 b", -128},        // only the side to move is tested
     });
 }
 
@@ -66,12 +66,12 @@ TEST(EvalMaterial, PinnedHangingPieceCountsAsTwo) {
 TEST(EvalMaterial, OppositeBishopsHalveSmallEdges) {
     // Pure endgame; white's single 6th-rank pawn races for 64, black's blocked b2 for 240.
     check_material({
-        {"k7/8/4P2b/8/8/6PP/1p3PPP/1K3B2 w", 1280 + 64 - 240},          // 1104: not halved
-        {"k7/8/4P2b/8/8/6P1/1p3PPP/1K3B2 w", (1024 + 64 - 240) / 2},    // 848: halved
-        {"k7/1b6/4P3/8/8/6P1/1p3PPP/1K3B2 w", 1024 + 64 - 240},         // same-coloured bishops
-        {"4k3/8/8/8/8/8/8/R3KB2 w", 2112 + 448},                         // not a drawish pair
-        {"4k1n1/8/8/8/8/8/8/R3K3 w", (1280 - 832) / 2},                  // pawnless: halved
-        {"4k1n1/8/8/8/8/8/8/R3KB2 w", 2112 - 832},                       // 1280 is too much to halve
+        {"k7/8/4P2b/8/8/6PP/1p3PPP/1K3B2 w", 1280 + 64 - 240},       // 1104: not halved
+        {"k7/8/4P2b/8/8/6P1/1p3PPP/1K3B2 w", (1024 + 64 - 240) / 2}, // 848: halved
+        {"k7/1b6/4P3/8/8/6P1/1p3PPP/1K3B2 w", 1024 + 64 - 240},      // same-coloured bishops
+        {"4k3/8/8/8/8/8/8/R3KB2 w", 2112 + 448},                     // not a drawish pair
+        {"4k1n1/8/8/8/8/8/8/R3K3 w", (1280 - 832) / 2},              // pawnless: halved
+        {"4k1n1/8/8/8/8/8/8/R3KB2 w", 2112 - 832},                   // 1280 is too much to halve
     });
 }
 
@@ -79,7 +79,7 @@ TEST(EvalMaterial, XrayLosses) {
     const struct {
         const char *fen;
         int piece_square;
-        int lost_square;  // 0: nothing lost
+        int lost_square; // 0: nothing lost
     } cases[] = {
         {"4k3/8/8/8/1b6/2N5/8/4K3 w", 73, 73},  // pinned knight
         {"4k3/8/8/b7/8/2K5/8/4R3 w", 73, 95},   // skewered king, the rook behind is lost
@@ -102,7 +102,7 @@ TEST(Evaluate, LazyExitReturnsTheWindowBound) {
     set_up("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w");
     long full = stat_evalpos;
     EXPECT_EQ(evaluate(-50, 50), 50);
-    EXPECT_EQ(stat_evalpos, full);  // the positional layer was skipped
+    EXPECT_EQ(stat_evalpos, full); // the positional layer was skipped
 }
 
 TEST(Evaluate, MatingEndingScoresTheKings) {
@@ -125,10 +125,10 @@ TEST(Evaluate, BareKingsScoreTheirPlacement) {
 
 TEST(Evaluate, SpecialEndingScorers) {
     // The lone king is driven toward a corner of the bishop's colour.
-    ASSERT_TRUE(setup_position("k7/8/8/8/8/8/8/1N2KB2 w"));  // light bishop f1
+    ASSERT_TRUE(setup_position("k7/8/8/8/8/8/8/1N2KB2 w")); // light bishop f1
     EXPECT_EQ(kbnk_score(&black_side), -9);
     EXPECT_EQ(kbnk_score(&white_side), 0);
-    ASSERT_TRUE(setup_position("k7/8/8/8/8/8/8/1NB1K3 w"));  // dark bishop c1
+    ASSERT_TRUE(setup_position("k7/8/8/8/8/8/8/1NB1K3 w")); // dark bishop c1
     EXPECT_EQ(kbnk_score(&black_side), 1);
     // Queen against rook: kings apart, and the rook kept near its king.
     ASSERT_TRUE(setup_position("4k3/4r3/8/8/8/8/8/3QK3 w"));
@@ -143,7 +143,7 @@ TEST(Evaluate, SpecialEndingScorers) {
         {"8/8/8/8/8/4K3/4P3/7k w", true, true},   // king in front of the pawn
         {"8/8/8/4k3/8/4K3/4P3/8 w", true, false}, // in opposition with the move: held
         {"8/8/8/4k3/8/4K3/4P3/8 w", false, true},
-        {"8/8/8/8/3K4/8/4P3/7k w", true, true},   // two ranks ahead, beside the file
+        {"8/8/8/8/3K4/8/4P3/7k w", true, true}, // two ranks ahead, beside the file
         {"8/8/8/8/8/8/4P3/K6k w", true, false},
     };
     for (const auto &c : kpk) {
@@ -208,7 +208,7 @@ TEST(Evaluate, PawnHashHitGivesTheFreshScore) {
     for (const char *fen : fens) {
         SCOPED_TRACE(fen);
         set_up(fen);
-        pawn_hash[pawn_key % PAWN_HASH_SIZE].key = pawn_key ^ 1;  // force a fresh computation
+        pawn_hash[pawn_key % PAWN_HASH_SIZE].key = pawn_key ^ 1; // force a fresh computation
         long full = stat_evalpos;
         int fresh = evaluate(-INFINITE_SCORE, INFINITE_SCORE);
         EXPECT_EQ(stat_evalpos, full + 1);
@@ -236,7 +236,7 @@ TEST(Evaluate, PositionalLayerIsClamped) {
 TEST(Evaluate, OddSetUpsAreScoredSafely) {
     // Positions the square editor allows: no kings, pawns on the back ranks, an empty board.
     const char *fens[] = {
-        "8/8/8/8/8/8/8/8 w", "P6p/8/8/8/8/8/8/p6P w", "8/8/3q4/8/8/8/8/R7 b",
+        "8/8/8/8/8/8/8/8 w",       "P6p/8/8/8/8/8/8/p6P w",       "8/8/3q4/8/8/8/8/R7 b",
         "4k3/8/8/8/8/8/8/p3K2P w", "QQQQQQQQ/8/8/8/8/8/8/k3K3 w", "K7/8/8/8/8/8/8/7p b",
     };
     for (const char *fen : fens) {
@@ -249,4 +249,4 @@ TEST(Evaluate, OddSetUpsAreScoredSafely) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -26,11 +26,11 @@ TEST(EvalPawns, IslandAndIsolatedTables) {
         int islands;
         uint32_t isolated;
     } cases[] = {
-        {0x00, 0, 0x00}, {0x01, 0, 0x01}, {0x03, 0, 0x00}, {0x05, -5, 0x05},
-        {0x15, -20, 0x15}, {0x55, -50, 0x55},
-        {0x19, -2, 0x01},    // a, d-e: two islands halved with both centre files
-        {0x5A, -10, 0x42},   // b, d-e, g: three islands halved
-        {0xFF, -5, 0x00},    // all eight files: one island, yet -5
+        {0x00, 0, 0x00},   {0x01, 0, 0x01},   {0x03, 0, 0x00},  {0x05, -5, 0x05},
+        {0x15, -20, 0x15}, {0x55, -50, 0x55}, {0x19, -2, 0x01}, // a, d-e: two islands halved with both centre
+                                                                // files
+        {0x5A, -10, 0x42},                                      // b, d-e, g: three islands halved
+        {0xFF, -5, 0x00},                                       // all eight files: one island, yet -5
         {0x7F, 0, 0x00},
     };
     for (const auto &c : cases) {
@@ -83,10 +83,10 @@ TEST(EvalPawns, PassedPawnSets) {
         uint32_t files;
     } cases[] = {
         {"4k3/8/8/8/8/8/4P3/4K3 w", {85}, 0x10},
-        {"4k3/8/8/8/3p4/8/4P3/4K3 w", {}, 0x00},        // d4 guards e3-e4 from the side
-        {"4k3/4p3/8/8/8/8/4P3/4K3 w", {}, 0x00},        // blocked on its file
-        {"4k3/8/8/8/8/4P3/4P3/4K3 w", {75}, 0x10},      // the rear pawn of a doubled pair is not passed
-        {"4k3/3pP3/8/8/8/8/8/4K3 w", {35}, 0x10},       // the 7th rank is always passed
+        {"4k3/8/8/8/3p4/8/4P3/4K3 w", {}, 0x00},   // d4 guards e3-e4 from the side
+        {"4k3/4p3/8/8/8/8/4P3/4K3 w", {}, 0x00},   // blocked on its file
+        {"4k3/8/8/8/8/4P3/4P3/4K3 w", {75}, 0x10}, // the rear pawn of a doubled pair is not passed
+        {"4k3/3pP3/8/8/8/8/8/4K3 w", {35}, 0x10},  // the 7th rank is always passed
         {"4k3/8/8/8/8/8/P1P5/4K3 w", {81, 83}, 0x05},
     };
     for (const auto &c : cases) {
@@ -104,15 +104,15 @@ TEST(EvalPawns, RaceBonus) {
         const char *fen;
         int white;
     } cases[] = {
-        {"4k3/1P6/8/8/8/8/8/4K2n w", 512},   // free promotion square nobody covers
-        {"4k3/1P6/8/8/8/8/8/1r2K2n w", 240}, // a rook behind it on its file
-        {"4k3/KP6/8/8/8/8/8/1r5n w", 256},   // the king covers b8 as often as the rook
-        {"1n2k3/1P6/8/8/8/8/8/4K3 w", 240},  // promotion square occupied
-        {"4k3/8/2PP4/8/8/8/8/4K2n w", 512},  // two pawns side by side on the 6th
-        {"4k3/8/2P5/8/8/8/8/4K2n w", 64},    // one pawn on the 6th
-        {"8/8/8/8/8/8/P7/4K2k w", (20 - 5) * 32},  // lone king: dp 6 - 1 tempo, dk 7
-        {"8/8/8/8/8/8/P7/4K2k b", 0},              // without the tempo dp 6 is not below dk - 1
-        {"8/8/1k6/8/8/8/P7/4K3 w", 0},             // king close enough
+        {"4k3/1P6/8/8/8/8/8/4K2n w", 512},        // free promotion square nobody covers
+        {"4k3/1P6/8/8/8/8/8/1r2K2n w", 240},      // a rook behind it on its file
+        {"4k3/KP6/8/8/8/8/8/1r5n w", 256},        // the king covers b8 as often as the rook
+        {"1n2k3/1P6/8/8/8/8/8/4K3 w", 240},       // promotion square occupied
+        {"4k3/8/2PP4/8/8/8/8/4K2n w", 512},       // two pawns side by side on the 6th
+        {"4k3/8/2P5/8/8/8/8/4K2n w", 64},         // one pawn on the 6th
+        {"8/8/8/8/8/8/P7/4K2k w", (20 - 5) * 32}, // lone king: dp 6 - 1 tempo, dk 7
+        {"8/8/8/8/8/8/P7/4K2k b", 0},             // without the tempo dp 6 is not below dk - 1
+        {"8/8/1k6/8/8/8/P7/4K3 w", 0},            // king close enough
         {"4k3/8/8/8/8/8/8/4K3 w", 0},
     };
     for (const auto &c : cases) {
@@ -126,12 +126,12 @@ TEST(EvalPawns, HashHitEqualsFreshComputation) {
     ASSERT_TRUE(setup_position("4k3/pp3ppp/8/3p4/8/2P5/PP3PPP/4K3 w"));
     stage_open = 0, stage_middle = 1, stage_end = 3;
     PawnHashEntry &e = pawn_hash[pawn_key % PAWN_HASH_SIZE];
-    e.key = pawn_key ^ 1;  // a miss
+    e.key = pawn_key ^ 1; // a miss
     int white = pawn_terms(&white_side), black = pawn_terms(&black_side);
     EXPECT_EQ(e.key, pawn_key);
     EXPECT_EQ(e.white_score, pawn_structure(&white_side));
     EXPECT_EQ(e.black_score, pawn_structure(&black_side));
-    EXPECT_EQ(pawn_terms(&white_side), white);  // a hit
+    EXPECT_EQ(pawn_terms(&white_side), white); // a hit
     EXPECT_EQ(pawn_terms(&black_side), black);
     // The cache does not know stage_end: a hit keeps the stored structure.
     int16_t stored = e.white_score;
@@ -156,8 +156,9 @@ TEST(EvalPawns, PassedPawnTermsInTheEndgame) {
     stage_open = 0, stage_middle = 0, stage_end = 4;
     prepare_evaluation();
     int base = pawn_structure(&white_side) + (4 << 4);
-    for (int sq : {81, 88}) base += piece_table[board_index[sq]]->square_value[sq] * 4;
+    for (int sq : {81, 88})
+        base += piece_table[board_index[sq]]->square_value[sq] * 4;
     EXPECT_EQ(pawn_terms(&white_side), base + 49);
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ TEST(EvalPieces, QueenMovedThreeTimesEarly) {
     queen->moves_made = 3;
     int moved = piece_terms(&white_side);
     queen->moves_made = 0;
-    EXPECT_EQ(at_home - moved, 32);  // max(3 + 4, 8) << 2
+    EXPECT_EQ(at_home - moved, 32); // max(3 + 4, 8) << 2
 }
 
 TEST(EvalPieces, SecondRookOnTheSameOpenFile) {
@@ -30,9 +30,9 @@ TEST(EvalPieces, SecondRookOnTheSameOpenFile) {
         int middle;
         int bonus;
     } cases[] = {
-        {"4k3/8/8/8/8/8/R7/R3K3 w", 2, 32},  // same open file, with middlegame weight
-        {"4k3/8/8/8/8/8/R7/R3K3 w", 0, 16},  // without it the file does not count
-        {"4k3/8/8/8/8/8/8/R2RK3 w", 2, 16},  // defending each other along the rank
+        {"4k3/8/8/8/8/8/R7/R3K3 w", 2, 32}, // same open file, with middlegame weight
+        {"4k3/8/8/8/8/8/R7/R3K3 w", 0, 16}, // without it the file does not count
+        {"4k3/8/8/8/8/8/8/R2RK3 w", 2, 16}, // defending each other along the rank
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
@@ -69,10 +69,10 @@ TEST(EvalPieces, EnemyKingZone) {
         const char *fen;
         int score;
     } cases[] = {
-        {"4R2k/6pp/5Q2/8/8/8/8/4K3 w", 144},  // no free square, g7 and g8 dominated
-        {"7k/8/8/8/8/8/8/4K3 w", 0},            // two free squares
-        {"7k/6p1/8/8/8/8/8/4K1R1 w", 16},       // h7 and g8 free, g7 dominated by the rook: 1 * 16
-        {"6nk/6p1/8/8/8/8/8/4K1R1 w", 48},      // g8 taken: one free, one dominated: 3 * 16
+        {"4R2k/6pp/5Q2/8/8/8/8/4K3 w", 144}, // no free square, g7 and g8 dominated
+        {"7k/8/8/8/8/8/8/4K3 w", 0},         // two free squares
+        {"7k/6p1/8/8/8/8/8/4K1R1 w", 16},    // h7 and g8 free, g7 dominated by the rook: 1 * 16
+        {"6nk/6p1/8/8/8/8/8/4K1R1 w", 48},   // g8 taken: one free, one dominated: 3 * 16
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
@@ -88,10 +88,10 @@ TEST(EvalPieces, RookOnTheSeventh) {
         const char *fen;
         int bonus;
     } cases[] = {
-        {"4k3/R7/8/8/8/8/8/4K3 w", 64},       // 32 << 1
-        {"4k3/R7/8/8/8/8/8/R3K3 w", 128},     // doubled when the rooks defend each other
-        {"8/R7/4k3/8/8/8/8/4K3 w", 0},        // the king has left its back ranks
-        {"8/R3k3/8/8/8/8/8/4K3 w", 32},       // king on its second rank: 16 << 1
+        {"4k3/R7/8/8/8/8/8/4K3 w", 64},   // 32 << 1
+        {"4k3/R7/8/8/8/8/8/R3K3 w", 128}, // doubled when the rooks defend each other
+        {"8/R7/4k3/8/8/8/8/4K3 w", 0},    // the king has left its back ranks
+        {"8/R3k3/8/8/8/8/8/4K3 w", 32},   // king on its second rank: 16 << 1
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
@@ -111,13 +111,13 @@ TEST(EvalPieces, KingShelter) {
         int castled;
         int score;
     } cases[] = {
-        {"6k1/8/8/8/8/8/5PPP/5RK1 w", 9, 2 + 4 + 5},             // castled, rook beside the king
-        {"3qk3/8/8/8/8/8/5PPP/6KR w", 0, -3 + 4 - 10 - 5},        // walked there, rook shut in
-        {"3qk3/8/8/8/8/8/8/4K3 w", 0, -3},                        // e1: only the castling term
-        {"3qk3/8/8/8/8/8/3PPP2/4K2R w", 0, 0},                    // not castled but still may
-        {"6k1/8/8/8/8/8/6PP/6K1 w", 0, 0 + 4},                    // no enemy queen, shield intact
-        {"6k1/8/8/8/8/6P1/7P/6K1 w", 0, -2 + 0},                  // g-pawn advanced, nothing in front
-        {"1k6/8/8/8/8/8/PPP5/1K6 w", -9, 0 - 1 + 4},              // queen side, full shield
+        {"6k1/8/8/8/8/8/5PPP/5RK1 w", 9, 2 + 4 + 5},       // castled, rook beside the king
+        {"3qk3/8/8/8/8/8/5PPP/6KR w", 0, -3 + 4 - 10 - 5}, // walked there, rook shut in
+        {"3qk3/8/8/8/8/8/8/4K3 w", 0, -3},                 // e1: only the castling term
+        {"3qk3/8/8/8/8/8/3PPP2/4K2R w", 0, 0},             // not castled but still may
+        {"6k1/8/8/8/8/8/6PP/6K1 w", 0, 0 + 4},             // no enemy queen, shield intact
+        {"6k1/8/8/8/8/6P1/7P/6K1 w", 0, -2 + 0},           // g-pawn advanced, nothing in front
+        {"1k6/8/8/8/8/8/PPP5/1K6 w", -9, 0 - 1 + 4},       // queen side, full shield
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
@@ -128,4 +128,4 @@ TEST(EvalPieces, KingShelter) {
     }
 }
 
-}  // namespace
+} // namespace

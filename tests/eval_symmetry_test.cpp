@@ -60,4 +60,4 @@ TEST(EvalSymmetry, MirroredPositionsScoreAlike) {
     }
 }
 
-}  // namespace
+} // namespace
