@@ -13,11 +13,18 @@ struct SideRecord;
 // ---- Constants ------------------------------------------------------------
 constexpr int LONE_KING_BONUS = 448;
 constexpr int DRAWISH_LIMIT = 1104; // material edges below this are halved in drawish endings
-constexpr int kbnk_table[8][8] = {
-    {-9, -9, -5, -2, -1, 0, 1, 1}, {-9, -5, -2, 0, 1, 2, 2, 1},   {-5, -2, 2, 2, 3, 3, 2, 0},
-    {-2, 0, 2, 4, 4, 3, 1, -1},    {-1, 1, 3, 4, 4, 2, 0, -2},    {0, 2, 3, 3, 2, 2, -2, -5},
-    {1, 2, 2, 1, 0, -2, -5, -9},   {1, 1, 0, -1, -2, -5, -9, -9},
+// clang-format off
+constexpr int kbnk_table[8][8] = {  // row 0 = rank 8, column 0 = the a-file
+    {-9, -9, -5, -2, -1,  0,  1,  1},
+    {-9, -5, -2,  0,  1,  2,  2,  1},
+    {-5, -2,  2,  2,  3,  3,  2,  0},
+    {-2,  0,  2,  4,  4,  3,  1, -1},
+    {-1,  1,  3,  4,  4,  2,  0, -2},
+    { 0,  2,  3,  3,  2,  2, -2, -5},
+    { 1,  2,  2,  1,  0, -2, -5, -9},
+    { 1,  1,  0, -1, -2, -5, -9, -9},
 };
+// clang-format on
 
 // ---- Globals --------------------------------------------------------------
 extern long stat_eval;       // every call
