@@ -85,6 +85,9 @@ TEST(EvalMaterial, XrayLosses) {
         {"4k3/8/8/b7/8/2K5/8/4R3 w", 73, 95},   // skewered king, the rook behind is lost
         {"4k3/8/8/8/1b6/2N5/8/8 w", 73, 0},     // nothing behind
         {"4k3/8/8/8/1b6/2N5/3P4/4K3 w", 73, 0}, // the pawn blocks the line
+        {"4k3/8/8/8/1b6/8/3B4/4K3 w", 84, 0},   // the pinned bishop takes the pinner
+        {"4k3/8/8/p7/1b6/8/3Q4/4K3 w", 84, 84}, // a defended cheaper pinner wins the queen
+        {"4k3/8/8/8/1b6/8/3Q4/4K3 w", 84, 0},   // an undefended pinner is simply taken
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
