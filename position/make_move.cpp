@@ -15,9 +15,12 @@ static inline int capture_square(const MoveRecord *rec) {
     return rec->flags & MF_EN_PASSANT ? rec->to - side_to_move->forward : rec->to;
 }
 
-static inline bool holds_piece(int sq) {
-    int n = board_index[sq];
-    return n >= 1 && n <= 32;
+// Moves the castling rook, when there is one, from one square to another.
+static void shift_rook(int from, int to) {
+    int n = board_index[from];
+    if (n < 1 || n > 32) return;
+    remove_piece(n, from);
+    place_piece(n, to);
 }
 
 int make_move(int slot) {
@@ -36,18 +39,10 @@ int make_move(int slot) {
     if (rec->flags & MF_SPECIAL) {
         if (rec->flags & MF_CASTLE) {
             if (rec->from < rec->to) {
-                if (holds_piece(rec->from + 3)) {
-                    int rook = board_index[rec->from + 3];
-                    remove_piece(rook, rec->from + 3);
-                    place_piece(rook, rec->from + 1);
-                }
+                shift_rook(rec->from + 3, rec->from + 1);
                 side_to_move->castled = game_ply;
             } else {
-                if (holds_piece(rec->from - 4)) {
-                    int rook = board_index[rec->from - 4];
-                    remove_piece(rook, rec->from - 4);
-                    place_piece(rook, rec->from - 1);
-                }
+                shift_rook(rec->from - 4, rec->from - 1);
                 side_to_move->castled = -game_ply;
             }
         } else if (rec->flags & MF_PROMO) {
@@ -81,19 +76,8 @@ void unmake_move() {
     remove_piece(rec->piece, rec->to);
     if (rec->flags & MF_SPECIAL) {
         if (rec->flags & MF_CASTLE) {
-            if (rec->from < rec->to) {
-                if (holds_piece(rec->from + 1)) {
-                    int rook = board_index[rec->from + 1];
-                    remove_piece(rook, rec->from + 1);
-                    place_piece(rook, rec->from + 3);
-                }
-            } else {
-                if (holds_piece(rec->from - 1)) {
-                    int rook = board_index[rec->from - 1];
-                    remove_piece(rook, rec->from - 1);
-                    place_piece(rook, rec->from - 4);
-                }
-            }
+            if (rec->from < rec->to) shift_rook(rec->from + 1, rec->from + 3);
+            else shift_rook(rec->from - 1, rec->from - 4);
             side_to_move->castled = 0;
         } else if (rec->flags & MF_PROMO) {
             mover->code = mover->home_code;
