@@ -8,6 +8,9 @@
 #include "frontend/commands.h"
 #include "position/board.h"
 #include "position/game.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "search/search_state.h"
 
 // A run of empty squares longer than this already leaves the board.
 constexpr int MAX_RUN = 1000;
@@ -96,4 +99,23 @@ const char *forsyth_text(const int *squares, int fen) {
     }
     if (fen) snprintf(text + len, sizeof text - len, " w");
     return text;
+}
+
+int set_up_game(const char *text) {
+    ply = root_ply = 0;
+    list_base = 0;
+    int colour = WHITE;
+    if (strcmp(text, "startpos") == 0) new_position(CMD_NEW_GAME);
+    else colour = parse_forsyth(text);
+    set_sides();
+    redo_limit = 0;
+    generate_moves(SELECT_ALL, 1);
+    if (colour == BLACK) {
+        // The side to move is no part of the board: white passes with a null move.
+        start_list();
+        play_move(finish_list());
+        set_sides();
+        generate_moves(SELECT_ALL, 1);
+    }
+    return colour;
 }

@@ -9,6 +9,7 @@
 #include "frontend/output.h"
 #include "position/attacks.h"
 #include "position/game.h"
+#include "position/movegen.h"
 #include "search/clock.h"
 #include "search/search_state.h"
 
@@ -186,5 +187,15 @@ void set_sides() {
 
 void flip_side(int d) {
     game_ply += d;
+    set_sides();
+}
+
+void start_position_tables() {
+    allocate_position();
+    allocate_moves();
+    init_ray_tables();
+    init_tables();
+    new_position(CMD_CLEAR);
+    init_slot_values();
     set_sides();
 }

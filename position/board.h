@@ -161,6 +161,8 @@ void init_ray_tables();
 void init_slot_values();
 // Allocates the piece record block once (start-up).
 void allocate_position();
+// Runs the position start-up in order: records, move stack, tables, keys, empty board.
+void start_position_tables();
 // Rebuilds the whole position: the standard start for CMD_NEW_GAME, else empty.
 void new_position(int mode);
 // Points side_to_move and opponent by the parity of game_ply.

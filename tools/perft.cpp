@@ -12,43 +12,8 @@
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
+#include "position/perft.h"
 #include "search/search_state.h"
-
-static void start_up() {
-    allocate_position();
-    allocate_moves();
-    init_ray_tables();
-    init_tables();
-    new_position(CMD_CLEAR);
-    init_slot_values();
-    set_sides();
-}
-
-// Counts the leaves depth plies below the current position, whose list goes
-// at the current ply.
-static long long perft(int depth) {
-    int first = generate_moves(SELECT_ALL, 1);
-    int count = ply_count[ply];
-    long long nodes = 0;
-    for (int slot = first; slot < first + count; slot++) {
-        if (move_stack[slot]->flags & MF_NONE) continue;
-        if (make_move(slot)) {
-            if (depth == 1) {
-                nodes++;
-            } else {
-                flip_side(+1);
-                list_base += count;
-                ply++;
-                nodes += perft(depth - 1);
-                ply--;
-                list_base -= count;
-                flip_side(-1);
-            }
-        }
-        unmake_move();
-    }
-    return nodes;
-}
 
 // Formats a move in long coordinate form, e.g. e2e4 or a7a8q.
 static const char *long_form(const MoveRecord *m) {
@@ -74,18 +39,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "depth must be 0..20\n");
         return 2;
     }
-    start_up();
-    int colour = WHITE;
-    if (strcmp(argv[1], "startpos") == 0) new_position(CMD_NEW_GAME);
-    else colour = parse_forsyth(argv[1]);
-    set_sides();
-    generate_moves(SELECT_ALL, 1);
-    if (colour == BLACK) {
-        // White passes first, as the front end sets up a black-to-move position.
-        start_list();
-        play_move(finish_list());
-        set_sides();
-    }
+    start_position_tables();
+    set_up_game(argv[1]);
     auto started = std::chrono::steady_clock::now();
     long long total = 0;
     if (depth == 0) {
@@ -97,22 +52,7 @@ int main(int argc, char **argv) {
         for (int slot = first; slot < first + count; slot++) {
             MoveRecord *m = move_stack[slot];
             if (m->flags & MF_NONE) continue;
-            // The root moves are made at ply 1, as the search makes them, so that
-            // the plies below see them as the previous move.
-            long long nodes = 1;
-            ply = root_ply = 1;
-            make_move(slot);
-            if (depth > 1) {
-                flip_side(+1);
-                list_base = count;
-                ply = 2;
-                nodes = perft(depth - 1);
-                ply = 1;
-                list_base = 0;
-                flip_side(-1);
-            }
-            unmake_move();
-            ply = root_ply = 0;
+            long long nodes = perft_move(slot, depth);
             if (divide) printf("%s %lld\n", long_form(m), nodes);
             total += nodes;
         }

@@ -1,0 +1,270 @@
+// Game operations: history, take-back and replay, square edits, game state, activity.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frontend/commands.h"
+#include "notation/forsyth.h"
+#include "position/board.h"
+#include "position/game.h"
+#include "tests/position_invariants.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "search/search_state.h"
+#include "tests/position_support.h"
+#include "tests/test_support.h"
+
+namespace {
+
+TEST(GameMoves, PlayMoveFillsTheHistory) {
+    setup_position("startpos");
+    ASSERT_TRUE(play_line({"e2e4"}));
+    const HistoryEntry &e = game_history[HISTORY_SIZE - 1];
+    EXPECT_EQ(e.move.piece, 13);
+    EXPECT_EQ(e.move.from, 85);
+    EXPECT_EQ(e.move.to, 65);
+    EXPECT_EQ(e.move.captured, 0);
+    EXPECT_EQ(e.key, hash_key);
+    EXPECT_EQ(game_ply, 2);
+    EXPECT_NE(game_history[0].move.flags & MF_NONE, 0u);
+}
+
+TEST(GameMoves, TakeBackAndRedo) {
+    setup_position("startpos");
+    EXPECT_EQ(take_back(), 0);
+    uint32_t key = hash_key;
+    SideRecord white = white_side;
+    ASSERT_TRUE(play_line({"e2e4"}));
+    EXPECT_EQ(take_back(), 1);
+    set_sides();
+    EXPECT_EQ(game_ply, 1);
+    EXPECT_EQ(hash_key, key);
+    EXPECT_EQ(memcmp(&white, &white_side, sizeof white), 0);
+    EXPECT_TRUE(position_is_ok());
+    generate_moves(SELECT_ALL, 1);
+    EXPECT_EQ(redo_move(0), 1);
+    EXPECT_EQ(board[65], WHITE | PAWN);
+    set_sides();
+    generate_moves(SELECT_ALL, 1);
+    EXPECT_EQ(redo_move(0), 0);
+}
+
+TEST(GameMoves, NotationHints) {
+    const struct {
+        const char *fen;
+        const char *move;
+        uint32_t hint;
+    } cases[] = {
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w", "b1d2", MF_FILE},
+        {"4k3/8/8/R7/8/8/8/R3K3 w", "a1a3", MF_RANK},
+        {"4k3/8/8/8/8/8/8/1N2K3 w", "b1d2", 0},
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        ASSERT_TRUE(play_line({c.move})) << c.move;
+        EXPECT_EQ(get_move(1)->flags & (MF_FILE | MF_RANK), c.hint) << c.fen;
+    }
+}
+
+TEST(GameMoves, GameStateCodes) {
+    const struct {
+        const char *fen;
+        int engine;
+        int state;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 b", 0, 8},    // K v K
+        {"4k3/8/8/8/8/8/8/4KN2 b", 0, 8},   // K+N v K
+        {"4kn2/8/8/8/8/8/8/4KB2 b", 0, 8},  // K+B v K+N
+        {"4k3/8/8/8/8/8/8/3NKN2 b", 0, 1},  // K+N+N v K is no draw
+        {"4k3/8/8/8/8/8/8/4K2R b", BLACK, 2},
+        {"7k/8/6Q1/8/8/8/8/1K6 b", 0, 7},   // stalemate
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        engine_side = c.engine;
+        EXPECT_EQ(game_state(), c.state) << c.fen;
+    }
+    engine_side = 0;
+}
+
+TEST(GameMoves, FoolsMate) {
+    const struct {
+        int engine;
+        int state;
+    } cases[] = {{WHITE, 5}, {BLACK, 4}, {0, 6}};
+    for (const auto &c : cases) {
+        setup_position("startpos");
+        ASSERT_TRUE(play_line({"f2f3", "e7e5", "g2g4", "d8h4"}));
+        engine_side = c.engine;
+        EXPECT_EQ(game_state(), c.state);
+        EXPECT_NE(get_move(1)->flags & MF_FINAL, 0u);
+    }
+    engine_side = 0;
+}
+
+TEST(GameMoves, ThreefoldRepetitionIsADraw) {
+    setup_position("startpos");
+    for (int i = 0; i < 2; i++) ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8"}));
+    EXPECT_EQ(game_state(), 1);
+    // The position after Nf3 now stands for the third time.
+    ASSERT_TRUE(play_line({"g1f3"}));
+    EXPECT_EQ(game_state(), 8);
+}
+
+TEST(SquareEdits, PiecesAndRecords) {
+    start_engine();
+    new_position(CMD_CLEAR);
+    set_sides();
+    // A pawn on its home rank may step twice; elsewhere it counts as moved.
+    EXPECT_EQ(put_piece(WHITE | PAWN, 85), CMD_SQUARE);
+    EXPECT_EQ(piece_table[board_index[85]]->moves_made, 0);
+    EXPECT_EQ(put_piece(WHITE | PAWN, 75), CMD_SQUARE);
+    EXPECT_EQ(piece_table[board_index[75]]->moves_made, 1);
+    EXPECT_NE(white_side.moved & piece_bit(board_index[75]), 0u);
+    // Kings: one per side.
+    EXPECT_EQ(put_piece(WHITE | KING, 95), CMD_SQUARE);
+    EXPECT_EQ(put_piece(WHITE | KING, 94), 0);
+    EXPECT_EQ(board[94], 0);
+    // A third knight takes a free pawn slot.
+    EXPECT_EQ(put_piece(WHITE | KNIGHT, 92), CMD_SQUARE);
+    EXPECT_EQ(put_piece(WHITE | KNIGHT, 97), CMD_SQUARE);
+    EXPECT_EQ(put_piece(WHITE | KNIGHT, 76), CMD_SQUARE);
+    const PieceRecord *third = piece_table[board_index[76]];
+    EXPECT_GE(board_index[76], 9);
+    EXPECT_LE(board_index[76], 16);
+    EXPECT_EQ(third->value, KNIGHT_VALUE);
+    EXPECT_EQ(third->promoted_at, game_ply);
+    EXPECT_EQ(third->code, WHITE | KNIGHT);
+    // The same piece again changes nothing; clearing a square frees its record.
+    EXPECT_EQ(put_piece(WHITE | KNIGHT, 76), CMD_SQUARE);
+    EXPECT_EQ(put_piece(0, 76), CMD_SQUARE);
+    EXPECT_EQ(board[76], 0);
+    EXPECT_EQ(piece_table[board_index[75]]->code, WHITE | PAWN);
+    EXPECT_TRUE(position_is_ok());
+    EXPECT_EQ(memcmp(setup_board, board, sizeof board), 0);
+    EXPECT_NE(game_flags & GF_SET_UP, 0u);
+}
+
+TEST(SquareEdits, RefusalsChangeNothing) {
+    setup_position("4k3/8/8/8/8/8/8/4K3 w");
+    uint32_t key = hash_key;
+    const struct {
+        int code, sq;
+    } refused[] = {
+        {WHITE | KING, 50}, {WHITE | KING, 20}, {WHITE | KING, 99}, {WHITE | KING, 0}, {WHITE | KING, 119},
+        {WHITE | KING, -5}, {WHITE | KING, 500}, {0x85, 55}, {0x3F, 55}, {0xFF, 55}, {WHITE | BLACK | PAWN, 55},
+        {BLACK | KING, 55},  // a second black king
+    };
+    for (const auto &r : refused) {
+        EXPECT_EQ(put_piece(r.code, r.sq), 0) << r.code << " " << r.sq;
+        EXPECT_EQ(hash_key, key);
+    }
+    EXPECT_TRUE(position_is_ok());
+    // Replacing a piece by one that cannot be placed puts the old piece back.
+    for (int sq : {81, 82, 83, 84, 85, 86, 87, 88}) ASSERT_EQ(put_piece(WHITE | PAWN, sq), CMD_SQUARE);
+    EXPECT_EQ(put_piece(WHITE | PAWN, 75), 0);  // all eight pawn records in use
+    EXPECT_EQ(put_piece(WHITE | KING, 81), 0);
+    EXPECT_EQ(board[81], WHITE | PAWN);
+    EXPECT_TRUE(position_is_ok());
+}
+
+TEST(SquareEdits, CapturedPromotedPawnComesBackAsPawn) {
+    setup_position("r3k3/1P6/8/8/8/8/8/4K3 w");
+    int n = board_index[32];
+    ASSERT_TRUE(play_line({"b7b8q", "a8b8"}));
+    EXPECT_EQ(piece_table[n]->square, 0);
+    EXPECT_EQ(piece_table[n]->code, WHITE | QUEEN);
+    EXPECT_EQ(put_piece(WHITE | PAWN, 84), CMD_SQUARE);
+    EXPECT_EQ(board_index[84], n);
+    EXPECT_EQ(board[84], WHITE | PAWN);
+    EXPECT_EQ(piece_table[n]->value, PAWN_VALUE);
+    EXPECT_TRUE(position_is_ok());
+}
+
+TEST(GameMoves, FindGameMove) {
+    setup_position("startpos");
+    EXPECT_NE(find_game_move(254, 65, 0), 0);
+    EXPECT_EQ(find_game_move(85, 65, MF_PROMO_Q), 0);
+    EXPECT_EQ(coordinate_text(find_game_move(85, 65, 0)), "e2e4");
+    EXPECT_EQ(coordinate_text(find_game_move(255, 76, 0)), "g1f3");
+    EXPECT_EQ(find_game_move(85, 55, 0), 0);
+}
+
+TEST(GameMoves, StepThroughMarks) {
+    setup_position("startpos");
+    const std::vector<std::string> line = {"g1f3", "g8f6", "b1c3", "b8c6", "e2e4", "e7e5", "d2d4", "d7d5"};
+    ASSERT_TRUE(play_line(line));
+    step_through(-1000);
+    EXPECT_EQ(game_ply, 1);
+    // Replay to the end, then mark the fourth move and step back to it.
+    redo_limit = 1000;
+    step_through(1000);
+    EXPECT_EQ(game_ply, 9);
+    get_history_move(5)->move.flags |= MF_MARK;  // b8c6
+    step_through(-1);
+    EXPECT_EQ(game_ply, 5);
+    EXPECT_NE(get_move(1)->flags & MF_MARK, 0u);
+    step_through(+1);
+    EXPECT_EQ(game_ply, 9);
+}
+
+TEST(Activity, RunningAverage) {
+    start_engine();
+    new_position(CMD_NEW_GAME);
+    set_sides();
+    ply_count[0] = 0;
+    update_activity();
+    EXPECT_EQ(activity_average, 134u);
+    generate_moves(SELECT_ALL, 1);
+    update_activity();
+    EXPECT_EQ(activity_average, 127u);
+}
+
+TEST(Forsyth, ReadAndWrite) {
+    start_engine();
+    const struct {
+        const char *text;
+        int colour;
+        const char *fen;
+        const char *compact;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", BLACK,
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w", "rnbqkbnrpppppppp20P11PPPP1PPPRNBQKBNR"},
+        {"4k3/8/8/8/8/8/8/4K3", WHITE, "4k3/8/8/8/8/8/8/4K3 w", "4k55K"},
+        {"4k55K", WHITE, "4k3/8/8/8/8/8/8/4K3 w", "4k55K"},
+        {"rnbqkbnrpppppppp32PPPPPPPPRNBQKBNR", WHITE, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+         "rnbqkbnrpppppppp32PPPPPPPPRNBQKBNR"},
+        {"", WHITE, "8/8/8/8/8/8/8/8 w", ""},
+        {"8/8/8/8/8/8/8/8 -", BLACK, "8/8/8/8/8/8/8/8 w", ""},
+        {"4k3/8/8/8/8/8/8/4K3 B", BLACK, "4k3/8/8/8/8/8/8/4K3 w", "4k55K"},
+        {"4k3/8/8/8/8/8/8/4K3 bw", WHITE, "4k3/8/8/8/8/8/8/4K3 w", "4k55K"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(parse_forsyth(c.text), c.colour) << c.text;
+        EXPECT_STREQ(forsyth_text(board, 1), c.fen) << c.text;
+        EXPECT_STREQ(forsyth_text(board, 0), c.compact) << c.text;
+        EXPECT_TRUE(position_is_ok());
+    }
+}
+
+TEST(Forsyth, BadTextIsHarmless) {
+    start_engine();
+    std::string junk;
+    for (int i = 0; i < 10000; i++) junk += (char)(1 + (i * 37) % 255);
+    std::string digits(10000, '9');
+    std::string kings(10000, 'K');
+    const std::string cases[] = {junk, digits, kings, "KKKKQQQQQQQQQQQQQQQQQQQQQQQQ", "xyz!@#$%^&*()", "99999999999999999999K",
+                                 "k" + std::string(200, '1') + "K"};
+    for (const std::string &text : cases) {
+        int colour = parse_forsyth(text.c_str());
+        EXPECT_TRUE(colour == WHITE || colour == BLACK);
+        EXPECT_LE(white_side.count[KING], 1);
+        EXPECT_LE(white_side.count[0], 16);
+        EXPECT_TRUE(position_is_ok()) << text.substr(0, 40);
+    }
+    // Extra queens fill the free pawn slots, then stop.
+    parse_forsyth("KQQQQQQQQQQQQQQQQQQQ");
+    EXPECT_EQ(white_side.count[QUEEN], 9);
+}
+
+}  // namespace

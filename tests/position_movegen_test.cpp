@@ -1,0 +1,227 @@
+// Staged move generation: order, stages, special moves and the list entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "position/board.h"
+#include "position/game.h"
+#include "position/movegen.h"
+#include "search/search_state.h"
+#include "tests/position_support.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using Moves = std::vector<std::string>;
+
+TEST(MoveGeneration, StartListOrder) {
+    setup_position("startpos");
+    Moves expected = {"g1h3", "g1f3", "b1c3", "b1a3"};
+    for (char f = 'a'; f <= 'h'; f++) {
+        expected.push_back(std::string() + f + "2" + f + "3");
+        expected.push_back(std::string() + f + "2" + f + "4");
+    }
+    EXPECT_EQ(list_texts(), expected);
+    EXPECT_EQ(ply_flags[0] & PF_FULL, PF_FULL);
+    EXPECT_EQ(gen_stage[0], GS_DONE);
+}
+
+TEST(MoveGeneration, DeferredSquaresAndLosingCaptures) {
+    setup_position("7k/8/3p4/4p3/2NQ3r/1q6/P7/K7 w");
+    Moves expected = {"a2b3", "d4h4", "c4d6", "d4d6",                                          // captures
+                      "d4d5", "d4d2", "d4d1", "d4d3", "d4g4", "d4f4", "d4e4",                  // queen lines
+                      "d4b6", "d4a7", "d4b2", "d4e3", "d4f2", "d4g1", "d4c3", "d4c5",          // queen diagonals
+                      "c4e3", "c4d2", "c4b2", "c4a5", "c4b6", "c4a3", "a2a3", "a2a4",          // knight, pawn
+                      "c4e5", "d4e5"};                                                         // losing captures
+    EXPECT_EQ(list_texts(), expected);
+    EXPECT_NE(move_stack[find_listed("d4h4")]->flags & MF_CHECK, 0u);
+    EXPECT_NE(move_stack[find_listed("d4e5")]->flags & MF_CHECK, 0u);
+    EXPECT_EQ(move_stack[find_listed("c4d6")]->flags & MF_CHECK, 0u);
+}
+
+TEST(MoveGeneration, QuietChecksBySelection) {
+    const struct {
+        uint32_t select;
+        Moves moves;
+    } cases[] = {
+        {SELECT_CHECKS, {"d1d8", "d1d7", "d1a4"}},
+        {SELECT_HEAVY_CHECKS, {"d1d8"}},
+        {0, {"none"}},
+    };
+    for (const auto &c : cases) {
+        setup_position("4k3/8/8/8/8/8/4P3/1N1QK3 w");
+        generate_moves(c.select, 1);
+        EXPECT_EQ(list_texts(), c.moves) << std::hex << c.select;
+        for (int i = 0; c.select && i < ply_count[0]; i++)
+            EXPECT_NE(move_stack[1 + i]->flags & MF_CHECK, 0u);
+    }
+}
+
+TEST(MoveGeneration, NoLegalMoveEntry) {
+    const struct {
+        const char *fen;
+        int score;
+        int check_flag;
+    } cases[] = {
+        {"7k/6Q1/6K1/8/8/8/8/8 b", -MATE_SCORE, PF_IN_CHECK},  // checkmate
+        {"7k/8/6Q1/8/8/8/8/1K6 b", 0, 0},                        // stalemate
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        ASSERT_EQ(ply_count[0], 1);
+        const MoveRecord *m = move_stack[1];
+        EXPECT_EQ(m->piece, 0);
+        EXPECT_EQ(m->from, 0);
+        EXPECT_EQ(m->to, 0);
+        EXPECT_EQ(m->captured, BORDER_PIECE);
+        EXPECT_EQ(m->flags, MF_NONE | MF_FINAL);
+        EXPECT_EQ(m->score, c.score);
+        EXPECT_EQ(ply_flags[0], PF_SINGLE | PF_FULL | c.check_flag);
+    }
+}
+
+TEST(MoveGeneration, PromotionsComeInFour) {
+    setup_position("1r2k3/P7/8/8/8/8/8/4K3 w");
+    Moves list = list_texts();
+    Moves first(list.begin(), list.begin() + 8);
+    EXPECT_EQ(first, (Moves{"a7b8q", "a7b8r", "a7b8b", "a7b8n", "a7a8q", "a7a8r", "a7a8b", "a7a8n"}));
+    // A pinned pawn cannot promote at all at the game ply.
+    setup_position("8/KP5r/8/8/8/8/8/7k w");
+    for (const std::string &m : list_texts()) EXPECT_EQ(m.substr(0, 2), "a7") << m;
+}
+
+TEST(MoveGeneration, DoubleCheckOnlyKingMoves) {
+    // Rook e8 and bishop b4 both give check to the king on e1.
+    setup_position("k3r3/8/8/8/1b6/8/8/3QK3 w");
+    for (const std::string &m : list_texts()) EXPECT_EQ(m.substr(0, 2), "e1") << m;
+    // A single slider check can be blocked.
+    setup_position("k3r3/8/8/8/8/8/8/3QK1N1 w");
+    Moves list = list_texts();
+    EXPECT_NE(std::find(list.begin(), list.end(), "d1e2"), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), "g1e2"), list.end());
+}
+
+TEST(MoveGeneration, EnPassantOnlyAfterADoubleStep) {
+    setup_position("4k3/3p4/8/4P3/8/8/8/4K3 b");
+    ASSERT_TRUE(play_line({"d7d5"}));
+    EXPECT_NE(find_listed("e5d6"), 0);
+    EXPECT_NE(move_stack[find_listed("e5d6")]->flags & MF_EN_PASSANT, 0u);
+
+    setup_position("4k3/8/3p4/4P3/8/8/8/4K3 b");
+    ASSERT_TRUE(play_line({"d6d5"}));
+    EXPECT_EQ(find_listed("e5d6"), 0);
+}
+
+TEST(MoveGeneration, CastlingConditions) {
+    const struct {
+        const char *fen;
+        bool king_side, queen_side;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w", true, true},
+        {"4k3/8/8/8/8/8/8/R3K1NR w", false, true},
+        {"4k3/8/8/8/8/8/5r2/R3K2R w", false, true},   // f1 attacked
+        {"4k3/8/8/8/8/8/4r3/R3K2R w", false, false},  // in check
+        {"4k3/8/8/8/8/8/8/R3K3 w", false, true},      // no rook on h1
+        {"4k3/8/8/8/8/8/8/4K2R w", true, false},
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        EXPECT_EQ(find_listed("e1g1") != 0, c.king_side) << c.fen;
+        EXPECT_EQ(find_listed("e1c1") != 0, c.queen_side) << c.fen;
+    }
+    // A king or rook that has moved may not castle, even after going back home.
+    setup_position("4k3/8/8/8/8/8/8/R3K2R w");
+    ASSERT_TRUE(play_line({"h1h2", "e8e7", "h2h1", "e7e8"}));
+    EXPECT_EQ(find_listed("e1g1"), 0);
+    EXPECT_NE(find_listed("e1c1"), 0);
+    ASSERT_TRUE(play_line({"e1d1", "e8e7", "d1e1", "e7e8"}));
+    EXPECT_EQ(find_listed("e1c1"), 0);
+}
+
+TEST(MoveGeneration, CaptureOrderByGain) {
+    // Pawn takes the undefended queen (9), queen takes the undefended rook (5),
+    // pawn takes the defended pawn (0); queen takes the defended pawn (-8) comes last.
+    setup_position("k7/8/2p5/2qp3r/1P2P3/8/8/K2Q4 w");
+    Moves list = list_texts();
+    ASSERT_GE(list.size(), 4u);
+    EXPECT_EQ(Moves(list.begin(), list.begin() + 3), (Moves{"b4c5", "d1h5", "e4d5"}));
+    EXPECT_EQ(list.back(), "d1d5");
+}
+
+TEST(MoveGeneration, StagesOneAtATime) {
+    setup_position("7k/8/3p4/4p3/2NQ3r/1q6/P7/K7 w");
+    ply = 1;
+    root_ply = 1;
+    list_base = ply_count[0];
+    generate_moves(SELECT_ALL, 0);
+    EXPECT_EQ(gen_stage[1], GS_FIRST);
+    EXPECT_EQ(ply_count[1], 4);
+    EXPECT_EQ(generate_stage(), 1);
+    EXPECT_EQ(gen_stage[1], GS_FIRST | GS_QUIET | GS_LAST);
+    EXPECT_EQ(generate_stage(), 0);
+    EXPECT_EQ(gen_stage[1], GS_DONE);
+    ply = root_ply = 0;
+    list_base = 0;
+}
+
+TEST(MoveGeneration, RecapturesHighestSlotFirst) {
+    setup_position("4k3/8/8/3p4/2P1P3/2N5/8/3QK3 w");
+    generate_recaptures(54);
+    EXPECT_EQ(list_texts(), (Moves{"e4d5", "c4d5", "c3d5", "d1d5"}));
+}
+
+TEST(MoveGeneration, FullStackSetsAbort) {
+    setup_position("startpos");
+    search_flags = 0;
+    list_base = 990;
+    ply = root_ply = 1;
+    generate_moves(SELECT_ALL, 1);
+    EXPECT_NE(search_flags & SF_ABORT, 0u);
+    EXPECT_LE(list_base + ply_count[1], 999);
+    search_flags = 0;
+    ply = root_ply = 0;
+    list_base = 0;
+}
+
+TEST(MoveGeneration, BookMovesAreChecked) {
+    setup_position("startpos");
+    ply = 1;
+    root_ply = 1;
+    list_base = ply_count[0];
+    start_list();
+    const struct {
+        int from, to, accepted;
+    } cases[] = {
+        {85, 65, 1}, {85, 55, 0}, {97, 76, 1}, {97, 77, 0}, {95, 97, 0}, {0, 65, 0}, {85, 85, 0},
+        {35, 55, 0},  // not white's piece
+        {92, 82, 0},  // own piece on the destination
+    };
+    for (const auto &c : cases) EXPECT_EQ(validate_book_move((c.from << 8) | c.to), c.accepted) << c.from << "-" << c.to;
+    EXPECT_EQ(ply_count[1], 2);
+    ply = root_ply = 0;
+    list_base = 0;
+}
+
+TEST(MoveGeneration, PromotedPieceMovesAsItsNewType) {
+    // The a-pawn promotes to a queen; the queen then gives check along the rank.
+    setup_position("4k3/P7/8/8/8/8/8/4K3 w");
+    ASSERT_TRUE(play_line({"a7a8q", "e8e7"}));
+    int slot = find_listed("a8a1");
+    ASSERT_NE(slot, 0);
+    EXPECT_EQ(piece_table[move_stack[slot]->piece]->code, WHITE | QUEEN);
+    EXPECT_NE(find_listed("a8h8"), 0);
+}
+
+TEST(MoveGeneration, PromotedPieceInterposes) {
+    // The third rook lives in a pawn slot; it alone can block the check on e4.
+    setup_position("k3r3/8/8/8/RRR5/8/8/4K3 w");
+    int n = board_index[63];
+    EXPECT_GE(n, 9);
+    EXPECT_LE(n, 16);
+    Moves list = list_texts();
+    EXPECT_NE(std::find(list.begin(), list.end(), "c4e4"), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), "b4e4"), list.end());
+    for (const std::string &m : list) EXPECT_TRUE(m.substr(0, 2) == "e1" || m == "c4e4") << m;
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Perft counts and the incremental-state invariant during perft walks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "position/board.h"
+#include "tests/position_invariants.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/perft.h"
+#include "search/search_state.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// Sanitizer and debug builds walk smaller trees.
+#ifdef NDEBUG
+constexpr long long EPD_NODE_LIMIT = 3000000;
+#else
+constexpr long long EPD_NODE_LIMIT = 200000;
+#endif
+
+// Walks the tree like perft, checking every maintained field after each make and unmake.
+long long checked_walk(int depth, int &failures) {
+    int first = generate_moves(SELECT_ALL, 1);
+    int count = ply_count[ply];
+    long long nodes = 0;
+    char why[128];
+    for (int slot = first; slot < first + count; slot++) {
+        if (move_stack[slot]->flags & MF_NONE) continue;
+        int legal = make_move(slot);
+        if (!position_is_ok(why, sizeof why) && failures++ < 5) ADD_FAILURE() << "after make: " << why;
+        if (legal) {
+            if (depth <= 1) {
+                nodes++;
+            } else {
+                flip_side(+1);
+                list_base += count;
+                ply++;
+                nodes += checked_walk(depth - 1, failures);
+                ply--;
+                list_base -= count;
+                flip_side(-1);
+            }
+        }
+        unmake_move();
+        if (!position_is_ok(why, sizeof why) && failures++ < 5) ADD_FAILURE() << "after unmake: " << why;
+    }
+    return nodes;
+}
+
+TEST(PerftInvariant, EveryFieldStaysExact) {
+    const struct {
+        const char *fen;
+        int depth;
+        long long nodes;
+    } cases[] = {
+        {"startpos", 3, 8902},
+        // Both castlings and an en passant capture available.
+        {"r3k2r/pp1p1ppp/8/2pPp3/8/8/PPP2PPP/R3K2R w", 3, 0},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w", 2, 2039},
+        // Promotions everywhere.
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b", 3, 9483},
+        {"8/PPP4k/8/8/8/8/4Kppp/8 w", 3, 0},
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        int failures = 0;
+        ply = root_ply = 1;
+        list_base = ply_count[0];
+        long long nodes = checked_walk(c.depth, failures);
+        ply = root_ply = 0;
+        list_base = 0;
+        EXPECT_EQ(failures, 0) << c.fen;
+        if (c.nodes) {
+            EXPECT_EQ(nodes, c.nodes) << c.fen;
+        }
+    }
+}
+
+TEST(Perft, PublishedCounts) {
+    const struct {
+        const char *fen;
+        std::vector<long long> counts;
+    } cases[] = {
+        {"startpos", {20, 400, 8902, 197281, 4865609}},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w", {48, 2039, 97862, 4085603}},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w", {14, 191, 2812, 43238, 674624}},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w", {6, 264, 9467, 422333}},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w", {44, 1486, 62379, 2103487}},
+    };
+    for (const auto &c : cases) {
+        for (size_t d = 0; d < c.counts.size(); d++) {
+            if (c.counts[d] > 10 * EPD_NODE_LIMIT) break;
+            setup_position(c.fen);
+            EXPECT_EQ(perft_position((int)d + 1), c.counts[d]) << c.fen << " depth " << d + 1;
+        }
+    }
+}
+
+struct EpdCase {
+    std::string fen;
+    std::vector<long long> counts;
+};
+
+std::vector<EpdCase> read_perft_suite() {
+    std::vector<EpdCase> out;
+    std::ifstream in(std::string(ZORNET_TESTDATA) + "/perft.epd");
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t semi = line.find(';');
+        if (semi == std::string::npos) continue;
+        EpdCase c;
+        c.fen = line.substr(0, semi);
+        std::istringstream fields(line.substr(semi));
+        std::string tag;
+        long long n;
+        while (fields >> tag >> n) c.counts.push_back(n);
+        out.push_back(c);
+    }
+    return out;
+}
+
+class PerftSuite : public ::testing::TestWithParam<int> {};
+
+TEST_P(PerftSuite, MatchesPublishedCounts) {
+    static const std::vector<EpdCase> suite = read_perft_suite();
+    ASSERT_EQ(suite.size(), 131u) << "perft.epd not found or changed";
+    const EpdCase &c = suite[GetParam()];
+    for (size_t d = 0; d < c.counts.size() && c.counts[d] <= EPD_NODE_LIMIT; d++) {
+        setup_position(c.fen.c_str());
+        EXPECT_EQ(perft_position((int)d + 1), c.counts[d]) << c.fen << " depth " << d + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Epd, PerftSuite, ::testing::Range(0, 131));
+
+}  // namespace

@@ -1,0 +1,14 @@
+// Helpers for the position tests: moves as coordinate text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Returns the move in slot as coordinate text ("e2e4", "a7a8q").
+std::string coordinate_text(int slot);
+// Returns the current ply's list as coordinate texts, in list order.
+std::vector<std::string> list_texts();
+// Returns the ply-0 slot of the move given as coordinate text, 0 if absent.
+int find_listed(const std::string &text);
+// Plays the listed ply-0 moves in order, regenerating the list after each.
+bool play_line(const std::vector<std::string> &moves);
