@@ -169,8 +169,8 @@ const char *score_text(int score) {
         snprintf(text, sizeof text, "mate in %d", (MATE_SCORE - magnitude) / 2);
         return text;
     }
-    int whole = magnitude / 256;
-    int hundredths = (magnitude % 256) * 100 / 256;
+    int whole = magnitude / PAWN_VALUE;
+    int hundredths = (magnitude % PAWN_VALUE) * 100 / PAWN_VALUE;
     const char *sign = whole || hundredths ? (score >= 0 ? "+" : "-") : "";
     snprintf(text, sizeof text, "%s%d.%02d", sign, whole, hundredths);
     return text;
@@ -241,7 +241,7 @@ void show_thinking(int depth, int number, int score) {
     if (protocol_mode) {
         if (score > MATE_THRESHOLD) shown = score + PROTOCOL_MATE_SHIFT;
         else if (score < -MATE_THRESHOLD) shown = score - PROTOCOL_MATE_SHIFT;
-        else shown = score * 100 / 256;
+        else shown = score * 100 / PAWN_VALUE;
     }
     // 2. A first mated score, no posting, or console pondering: nothing printed.
     bool quiet = (score <= -MATE_THRESHOLD && shown_score >= -MATE_THRESHOLD) || !(game_flags & GF_POST) ||
