@@ -1,5 +1,39 @@
 // Static evaluation from the side to move's point of view.
+//
+// Two layers: a cheap material layer with endgame rules, bounds and drawish
+// scalings decides the lazy exit; the positional layer (placement, pawns, pieces,
+// kings, pins, hanging pieces) is clamped to plus or minus lazy_margin, which is
+// what makes that exit sound.  Recognised endings replace the positional layer.
 #pragma once
 
+#include <cstdint>
+
+struct SideRecord;
+
+// ---- Constants ------------------------------------------------------------
+constexpr int LONE_KING_BONUS = 448;
+constexpr int DRAWISH_LIMIT = 1104;  // material edges below this are halved in drawish endings
+constexpr int KBNK_TABLE[8][8] = {
+    {-9, -9, -5, -2, -1, 0, 1, 1}, {-9, -5, -2, 0, 1, 2, 2, 1}, {-5, -2, 2, 2, 3, 3, 2, 0},
+    {-2, 0, 2, 4, 4, 3, 1, -1},    {-1, 1, 3, 4, 4, 2, 0, -2},  {0, 2, 3, 3, 2, 2, -2, -5},
+    {1, 2, 2, 1, 0, -2, -5, -9},   {1, 1, 0, -1, -2, -5, -9, -9},
+};
+
+// ---- Globals --------------------------------------------------------------
+extern long stat_eval;        // every call
+extern long stat_evalpos;     // calls that reach the positional layer
+extern long stat_eval_plies;  // sum of the search ply over all calls
+
+// ---- Operations -----------------------------------------------------------
 // Scores the position for the side to move within the window (alpha, beta).
 int evaluate(int alpha, int beta);
+// Returns the side's pieces of the set that are lost to a pin or a skewer.
+uint32_t xray_losses(const SideRecord *side, uint32_t set);
+// Drives the lone king of the side toward a corner of the bishop's colour.
+int kbnk_score(const SideRecord *side);
+// Rewards the king that escorts its pawn in king and pawn against king.
+int kpk_score(const SideRecord *side, bool to_move);
+// Scores king and queen against king and rook for the side.
+int kqkr_score(const SideRecord *side);
+// Drives the lone king to the edge and the strong king toward it.
+int mating_score();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frontend/commands.h"
+#include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"
 #include "position/make_move.h"
@@ -15,25 +16,6 @@
 // A run of empty squares longer than this already leaves the board.
 constexpr int MAX_RUN = 1000;
 constexpr int FORSYTH_BUFFER = 80;
-
-static int forsyth_piece(char c) {
-    const char *letters = "KQRBNPkqrbnp";
-    static const int codes[12] = {0x93, 0x8B, 0x8A, 0x89, 0x84, 0x90, 0x53, 0x4B, 0x4A, 0x49, 0x44, 0x50};
-    const char *at = c ? strchr(letters, c) : nullptr;
-    return at ? codes[at - letters] : 0;
-}
-
-static char forsyth_letter(int code) {
-    switch (code & TYPE_MASK) {
-    case KNIGHT: return code & WHITE ? 'N' : 'n';
-    case BISHOP: return code & WHITE ? 'B' : 'b';
-    case ROOK: return code & WHITE ? 'R' : 'r';
-    case QUEEN: return code & WHITE ? 'Q' : 'q';
-    case PAWN: return code & WHITE ? 'P' : 'p';
-    case KING: return code & WHITE ? 'K' : 'k';
-    default: return code ? '?' : ' ';
-    }
-}
 
 int parse_forsyth(const char *text) {
     // 1.-2. An empty board; the square is base + file.
@@ -59,7 +41,7 @@ int parse_forsyth(const char *text) {
             file -= 8 * k;
         }
         if (!*p || isspace((unsigned char)*p)) break;
-        int code = forsyth_piece(*p++);
+        int code = letter_piece(*p++, 1);
         if (code) {
             put_piece(code, base + file);
             file += 1;
@@ -82,7 +64,7 @@ const char *forsyth_text(const int *squares, int fen) {
     text[0] = 0;
     for (int row = 2; row <= 9; row++) {
         for (int file = 1; file <= 8; file++) {
-            char c = forsyth_letter(squares[row * 10 + file]);
+            char c = piece_letter(squares[row * 10 + file]);
             if (c == ' ') {
                 run++;
                 continue;

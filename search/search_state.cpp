@@ -1,7 +1,125 @@
+// Shared search state, the principal-variation table and the draw test.
 #include "search/search_state.h"
+
+#include "position/board.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "search/statistics.h"
+
+// Reversible plies after which the game is drawn.
+constexpr int REVERSIBLE_LIMIT = 100;
 
 uint32_t search_flags = 0;
 uint32_t search_options = SO_START;
+
 int ply = 0;
 int root_ply = 0;
+int max_ply = MAX_SEARCH_PLY;
+int iteration_depth = 0;
+int saved_depth = 0;
+int depth_cap = DEEPEST_ITERATION;
+
+int root_alpha = 0;
+int root_mate_bound = 0;
+int root_beta_first = 0;
+int root_cursor = 0;
+int previous_score = 0;
+int best_changed_depth = 0;
+int first_move_only = 0;
+int stop_iterating = 0;
+
+// The clock file defines the budget; this weak stand-in keeps the search linkable without it.
+__attribute__((weak)) unsigned time_limit = 0;
+unsigned ponder_credit = 0;
 int easy_depth = 0;
+int ponder_interrupted = 0;
+
+uint16_t pv_table[PV_SIZE];
+uint32_t check_set[SEARCH_PLIES];
+
+// Position of entry (row n, column c) in the triangular table.
+static inline int pv_at(int n, int c) { return n * (n + 1) / 2 + c; }
+
+void ply_up() {
+    list_base += ply_count[ply];
+    ply += 1;
+    if ((long)ply > stat_max_ply) stat_max_ply = ply;
+}
+
+void ply_down() {
+    ply -= 1;
+    list_base -= ply_count[ply];
+}
+
+int move_code(int index) {
+    const MoveRecord *m = move_stack[index];
+    return (m->from << 8) | m->to;
+}
+
+int pv_move_for(int pv_ply) {
+    int n = ply - root_ply, c = pv_ply - root_ply;
+    if (n < 0 || n >= PV_ROWS || c < 0 || c > n) return 0;
+    return pv_table[pv_at(n, c)];
+}
+
+void pv_update(int index) {
+    if (!(search_flags & SF_SEARCHING) || (search_flags & SF_ABORT)) return;
+    int r = ply - root_ply;
+    if (r < 0 || r >= MAX_SEARCH_PLY) return;
+    int code = index ? move_code(index) : 0;
+    pv_table[pv_at(r, r)] = (uint16_t)code;
+    if (code == 0) return;
+    // Move the child's column one to the left, emptying it.
+    for (int n = r + 1;; n++) {
+        int child = pv_table[pv_at(n, r + 1)];
+        pv_table[pv_at(n, r + 1)] = 0;
+        if (n == MAX_SEARCH_PLY) return;
+        pv_table[pv_at(n, r)] = (uint16_t)child;
+        if (child == 0) return;
+    }
+}
+
+int take_child_score(int child_index, int move_index) {
+    int s = -move_stack[child_index]->score;
+    move_stack[move_index]->score = s;
+    return s;
+}
+
+// Tells whether a move can never be undone (capture, promotion, pawn move, no move).
+static bool irreversible(const MoveRecord *m) {
+    if (m->flags & (MF_NONE | MF_PROMO)) return true;
+    if (m->captured) return true;
+    return (piece_table[m->piece]->code & TYPE_MASK) == PAWN;
+}
+
+int is_repetition() {
+    if (game_ply < 1) return 0;
+    for (int i = 1;; i++) {
+        if (i > REVERSIBLE_LIMIT) return 1;
+        if ((i & 1) == 0) {
+            if (i < ply) {
+                if (ply_key[ply - i] == hash_key) return 1;
+            } else {
+                const HistoryEntry *e = get_history_move(i + 1);
+                if (e && !(e->move.flags & MF_NONE) && e->key == hash_key) return 1;
+            }
+        }
+        const MoveRecord *m = get_move(i);
+        if (!m || irreversible(m)) return 0;
+        if (i + 1 > game_ply) return 0;
+    }
+}
+
+uint32_t fill_check_set() {
+    uint32_t set = 0;
+    int k = side_to_move->pieces[1]->square;
+    if (k) set = opponent->attacks[k];
+    if (ply > 1 && k) {
+        const MoveRecord *last = ply_move[ply - 1];
+        if (last && !(last->flags & MF_NONE) && last->captured && last->piece &&
+            (side_to_move->attacks[last->to] & 1))
+            set |= piece_bit(last->piece);
+    }
+    check_set[ply] = set;
+    return set;
+}

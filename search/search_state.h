@@ -1,5 +1,11 @@
-// Search state shared by every search Part: the score scale, the search flags
-// and options, the ply counters and the principal variation.
+// Search state shared by every search file: the score scale, the search flags
+// and options, the ply counters and bounds of the current search, the node
+// result convention, the principal variation and the draw test.
+//
+// A node never returns a number: it returns the move_stack index of its
+// result record (the record at ply_first[ply] when the node ends), whose
+// score and flags carry the outcome.  The parent negates that score into the
+// record of the move it searched (take_child_score).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +31,54 @@ constexpr uint32_t SO_FIRST_ONLY_EVEN = 0x0200;
 constexpr uint32_t SO_ASPIRATION = 0x0800;
 constexpr uint32_t SO_START = 0x0900;
 
+// ---- Sizes ----------------------------------------------------------------
+constexpr int SEARCH_PLIES = 61;                // per-ply arrays, plies 0..60
+constexpr int PV_ROWS = 61;                     // pv_table rows 0..60
+constexpr int PV_SIZE = PV_ROWS * (PV_ROWS + 1) / 2;
+constexpr int MAX_SEARCH_PLY = 60;              // max_ply at the start of a search
+constexpr int DEEPEST_ITERATION = 58;           // no iteration is deeper
+
 extern uint32_t search_flags;
 extern uint32_t search_options;
+
 extern int ply;
 extern int root_ply;
+extern int max_ply;
+extern int iteration_depth;
+extern int saved_depth;
+extern int depth_cap;  // deepest iteration allowed (the bench lowers it)
+
+extern int root_alpha;
+extern int root_mate_bound;
+extern int root_beta_first;
+extern int root_cursor;
+extern int previous_score;
+extern int best_changed_depth;
+extern int first_move_only;
+extern int stop_iterating;
+
+extern unsigned time_limit;  // the move's budget in seconds, set by time_budget
+extern unsigned ponder_credit;
 extern int easy_depth;
+extern int ponder_interrupted;
+
+extern uint16_t pv_table[PV_SIZE];
+extern uint32_t check_set[SEARCH_PLIES];
+
+// ---- Operations -----------------------------------------------------------
+// Enters the next ply: the list base moves past the current ply's list.
+void ply_up();
+// Leaves the current ply: the list base moves back to the lower ply's list.
+void ply_down();
+// Returns the move code (from << 8) | to of a move record index.
+int move_code(int index);
+// Returns the variation entry this node follows from the node at pv_ply.
+int pv_move_for(int pv_ply);
+// Starts the current node's variation with the move index (0: none) and appends the child's.
+void pv_update(int index);
+// Stores the negated child score into the searched move and returns it.
+int take_child_score(int child_index, int move_index);
+// Tells (1) whether the current position is a draw by repetition or by 100 reversible plies.
+int is_repetition();
+// Fills check_set[ply]: the king's attackers plus a piece that just captured next to the king.
+uint32_t fill_check_set();

@@ -1,6 +1,131 @@
-// Placeholder until the search lands.
+// Thinking control: think chooses the engine's move, ponder searches on the
+// opponent's time, ponder_hit turns a ponder search into the real one.
 #include "search/think.h"
 
-int think() { return 0; }
-int ponder() { return 0; }
-void ponder_hit(int) {}
+#include "eval/stage.h"
+#include "frontend/commands.h"
+#include "frontend/input.h"
+#include "frontend/output.h"
+#include "position/game.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "search/clock.h"
+#include "search/iterate.h"
+#include "search/search_state.h"
+
+// Status codes shown around the engine's move.
+constexpr int STATUS_AFTER_MOVE = 0;
+constexpr int STATUS_ENGINE_TO_MOVE = 2;
+
+int resign_flag = 0;
+int predicted_move = 0;
+int ponder_reply = 0;
+MoveRecord ponder_result;
+
+// The console owns these; weak stand-ins keep the search linkable until it lands.
+int show_status(int code);
+extern int resign_threshold;
+__attribute__((weak)) int show_status(int) { return 0; }
+__attribute__((weak)) int resign_threshold = -INFINITE_SCORE;
+
+int think() {
+    // 1. Status and a clean input state.
+    show_status(STATUS_ENGINE_TO_MOVE);
+    poll_input(1);
+    int idx = 0;
+    bool done = false;
+    // 2. A finished ponder search on the right position is played at once.
+    // A hit on a position other than the saved one (the game changed meanwhile) is no hit.
+    if ((search_flags & SF_PONDER_HIT) && !ponder_saved_here()) search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
+    if ((search_flags & SF_PONDER_HIT) && (search_flags & SF_PONDER_TIMEOUT)) {
+        idx = find_game_move(ponder_result.from, ponder_result.to, ponder_result.flags);
+        if (idx != 0) {
+            move_stack[idx]->score = ponder_result.score;
+            done = ponder_result.score != -INFINITE_SCORE;
+        }
+        // Without a usable result the search starts afresh.
+        if (!done) search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
+    }
+    // 3. Search (or continue the interrupted ponder search).
+    if (!done) {
+        ply_up();
+        int r = run_search();
+        const MoveRecord *best = move_stack[r];
+        idx = find_game_move(best->from, best->to, best->flags);
+        if (idx != 0) move_stack[idx]->score = best->score;
+        ply_down();
+    }
+    // 4. The ponder state is used up.
+    search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
+    ponder_credit = 0;
+    root_ply = ply;
+    // 5. A command typed during the search comes first; otherwise announce the move.
+    int code = poll_input(-1);
+    if ((code == 0 || code == CMD_YOUR_MOVE) && idx != 0) {
+        show_engine_move(idx, 1);
+        code = idx;
+    }
+    // 6. Resignation.
+    if (idx != 0) {
+        int score = move_stack[idx]->score;
+        if (score < resign_threshold && stage_open == 0) {
+            resign_flag = 1;
+            if (score > -MATE_THRESHOLD && (ending_code == END_KBNK || ending_code == END_KQKR)) resign_flag = 0;
+        }
+    }
+    // 7.
+    show_status(STATUS_AFTER_MOVE);
+    return code;
+}
+
+int ponder() {
+    // 1.
+    search_flags &= ~SF_ABORT;
+    search_flags |= SF_PONDERING;
+    predicted_move = 0;
+    ponder_reply = 0;
+    bool searched = false;
+    if (engine_side != 0) {
+        // 2. Search the position after the expected reply.
+        int idx = find_game_move(ponder_move.from, ponder_move.to, ponder_move.flags);
+        if (idx != 0) {
+            predicted_move = idx;
+            play_move(idx);
+            ply_up();
+            int r = run_search();
+            ply_down();
+            ponder_result = *move_stack[r];
+            take_back();
+            searched = true;
+        }
+    }
+    if (!searched && (search_flags & SF_ANALYZE)) {
+        // 3. Analysis: a null move at ply 1 puts the root at ply 2 for the side to move.
+        ply_up();
+        ply_first[ply] = list_base + 1;
+        start_list();
+        add_move(0, 0, MF_NONE);
+        make_move(list_base + 1);
+        ply_up();
+        run_search();
+        ply_down();
+        unmake_move();
+        ply_down();
+    }
+    // 4.
+    search_flags &= ~SF_PONDERING;
+    root_ply = ply;
+    return ponder_reply;
+}
+
+void ponder_hit(int code) {
+    if ((game_flags & GF_PONDER) && code == predicted_move) {
+        search_flags |= SF_PONDER_HIT;
+        ponder_credit = clock_command(CLOCK_QUERY, 0);
+        ponder_reply = code;
+    } else {
+        ponder_reply = code;
+        search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
+        ponder_credit = 0;
+    }
+}

@@ -1,0 +1,382 @@
+// The node search below the root.  It does no I/O: input and the clock only
+// set SF_ABORT, after which every node returns its static evaluation.
+#include "search/alpha_beta.h"
+
+#include "eval/evaluate.h"
+#include "frontend/input.h"
+#include "position/board.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "search/clock.h"
+#include "search/hash_table.h"
+#include "search/ordering.h"
+#include "search/quiesce.h"
+#include "search/search_state.h"
+#include "search/statistics.h"
+
+// Tunables of the node search.
+constexpr int STACK_RESERVE = 900;          // a list base this high is a leaf
+constexpr int USABLE_DEPTH_GAP = 4;         // an entry this much too shallow still gives its move
+constexpr int RAZOR_DEPTH = 3;              // razoring below this depth
+constexpr int RAZOR_ALPHA_FLOOR = -27901;   // no razoring against mate-like windows
+constexpr int RAZOR_MARGIN = 832;           // a minor piece below alpha
+constexpr int NULL_REDUCTION = 3;
+constexpr int IID_MIN_DEPTH = 4;            // deeper nodes without a move hint search first IID_REDUCTION less
+constexpr int IID_REDUCTION = 4;
+constexpr int LMR_MIN_QUIET = 3;            // quiet moves searched before reductions start
+constexpr int LMR3_DEPTH = 4, LMR3_MOVES = 20, LMR3_HISTORY = 16;
+constexpr int LMR2_DEPTH = 3, LMR2_MOVES = 12, LMR2_HISTORY = 33;
+constexpr int LMR1_DEPTH = 2, LMR1_MOVES = 4, LMR1_HISTORY = 66;
+
+static inline int max_of(int a, int b) { return a > b ? a : b; }
+static inline int min_of(int a, int b) { return a < b ? a : b; }
+
+// Sets SF_ABORT when input arrived or the clock says the move is over.
+static void abort_test() {
+    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up((int)time_limit)))
+        search_flags |= SF_ABORT;
+}
+
+// Tells whether a move is quiet for the reductions (no capture, check or promotion).
+static inline bool quiet_move(const MoveRecord *m) {
+    return m->captured == 0 && !(m->flags & (MF_CHECK | MF_PROMO));
+}
+
+// Tells whether the previous move earns the node one more ply.
+static int extension(bool in_check) {
+    if (ply <= 1) return 0;
+    const MoveRecord *prev = ply_move[ply - 1];
+    if (!prev || (prev->flags & MF_NONE) || prev->captured || prev->piece == 0) return 0;
+    int type = piece_table[prev->piece]->code & TYPE_MASK;
+    if (in_check && type == QUEEN && side_to_move->attacks[prev->to] == 0) return 1;
+    if (type == PAWN) {
+        bool seventh = opponent == &white_side ? prev->to >= 31 && prev->to <= 38 : prev->to >= 81 && prev->to <= 88;
+        if (seventh && (side_to_move->attacks[prev->to] == 0 || opponent->attacks[prev->to] != 0)) return 1;
+    }
+    return 0;
+}
+
+static inline bool is_killer(uint32_t code) {
+    return code == killers[ply][0] || code == killers[ply][1] || code == killers[ply - 2][0] ||
+           code == killers[ply - 2][1];
+}
+
+int search(int depth, int alpha, int beta, int pv_ply) {
+    // Step 1. Depth used up: the quiescence search takes over.
+    if (depth <= 0) return quiesce(0, alpha, beta, pv_ply);
+
+    // Step 2. Enter the node.
+    stat_width_nodes++;
+    ply_up();
+    flip_side(+1);
+    int base = list_base;
+    ply_first[ply] = base + 1;
+    int best = ply - MATE_SCORE, best_move = 0;
+    uint32_t flags = 0;
+    long nodes_before = stat_srch;
+    int pv_code = pv_ply ? pv_move_for(pv_ply) : 0;
+    pv_update(0);
+    int hint = 0, hash_move = 0, alpha_orig = alpha;
+    bool in_check = false;
+    int ext = 0;
+
+    // Step 3. Abort test.
+    abort_test();
+
+    // Step 4. Leaf: aborted, too deep, or the move stack nearly full.
+    if ((search_flags & SF_ABORT) || ply >= max_ply || base >= STACK_RESERVE) {
+        best = evaluate(ply - MATE_SCORE, beta);
+        goto result;
+    }
+
+    // Step 5. Draw by repetition or reversible plies.
+    if (is_repetition()) {
+        best = 0;
+        goto result;
+    }
+
+    // Step 6. Hash probe.
+    {
+        stat_probes++;
+        int hd, hs, hb, hp, ht;
+        if (hash_probe(1, &hd, &hs, &hb, &hp, &ht)) {
+            stat_hits++;
+            bool move_usable = true;
+            if (hd >= depth) {
+                stat_good++;
+                if (hb == BOUND_EXACT) {
+                    best = hs;
+                    if (!pv_ply) goto result;
+                } else if (hb == BOUND_LOWER) {
+                    if (hs >= beta) {
+                        best = beta;
+                        if (!pv_ply) goto result;
+                    } else {
+                        alpha = max_of(alpha, hs);
+                    }
+                } else {
+                    if (hs <= alpha) {
+                        best = alpha;
+                        if (!pv_ply) goto result;
+                    } else {
+                        beta = min_of(beta, hs);
+                    }
+                }
+            } else if (hd >= depth - USABLE_DEPTH_GAP) {
+                stat_usable++;
+            } else {
+                stat_worthless++;
+                move_usable = false;
+            }
+            if (move_usable && hp) {
+                int code = (piece_table[hp]->square << 8) | ht;
+                if (code != pv_code) {
+                    hash_move = code;
+                    if (hd >= depth) hint = code;
+                }
+            }
+        }
+        alpha_orig = alpha;
+    }
+
+    // Step 7. Check, check set and extensions.
+    fill_check_set();
+    in_check = side_to_move->attacked & 1;
+    ext = extension(in_check);
+
+    // Step 8. Razoring and null move.
+    if (!pv_ply && !hint && !ext && !in_check && (search_options & SO_NULL_MOVE) && side_to_move->sliders) {
+        bool have_eval = false;
+        int f = 0;
+        if (depth < RAZOR_DEPTH && alpha > RAZOR_ALPHA_FLOOR) {
+            f = evaluate(-INFINITE_SCORE, INFINITE_SCORE);
+            have_eval = true;
+            if (f <= alpha - RAZOR_MARGIN) {
+                ply_down();
+                flip_side(-1);
+                int q = quiesce(0, alpha, beta, 0);
+                if (move_stack[q]->score <= alpha) {
+                    move_stack[q]->score = alpha;
+                    return q;
+                }
+                ply_up();
+                flip_side(+1);
+                ply_first[ply] = list_base + 1;
+            }
+        }
+        const MoveRecord *prev = ply > 1 ? ply_move[ply - 1] : nullptr;
+        if (side_to_move->threatened == 0 && prev && !(prev->flags & MF_NONE)) {
+            if (!have_eval) f = evaluate(-INFINITE_SCORE, INFINITE_SCORE);
+            if (f >= beta) {
+                start_list();
+                add_move(0, 0, MF_NONE);
+                int null_slot = list_base + 1;
+                stat_null_tries++;
+                make_move(null_slot);
+                int s = take_child_score(search(max_of(depth - NULL_REDUCTION, 0), -beta, 1 - beta, 0), null_slot);
+                unmake_move();
+                if (s >= beta) {
+                    best = beta;
+                    flags = MF_NONE;
+                    ply_first[ply] = null_slot;
+                    pv_update(0);
+                    stat_null_cuts++;
+                    goto result;
+                }
+                best = max_of(best, s);
+                alpha = max_of(alpha, best);
+            }
+        }
+    }
+
+    // Step 9. Generate all moves; internal iterative deepening finds a first move.
+    ply_first[ply] = generate_moves(SELECT_ALL, 1);
+    stat_gen_nodes++;
+    stat_list_moves += ply_count[ply];
+    if (!hint) hint = hash_move;
+    if (!pv_code && !hint && depth > IID_MIN_DEPTH) {
+        hint = iid_search(base, depth - IID_REDUCTION, alpha, beta);
+        if (!hint && !in_check) {
+            best = 0;
+            flags = MF_NONE;
+            goto result;
+        }
+    }
+
+    {
+        // Step 10. The first legal move gets the full window and follows the variation.
+        int t = pick_move(base + 1, pv_code, hint);
+        while (t && !make_move(t)) {
+            move_stack[t]->flags |= MF_ILLEGAL;
+            unmake_move();
+            t = pick_move(t + 1, pv_code, hint);
+        }
+        int i = 0, j = 0, last_winner = 0;
+        if (t) {
+            best = take_child_score(search(depth - 1 + ext, -beta, -alpha, pv_ply), t);
+            flags = move_stack[t]->flags;
+            best_move = t;
+            ply_first[ply] = t;
+            pv_update(t);
+            unmake_move();
+            stat_moves_searched++;
+            i = j = 1;
+
+            // Step 11. The remaining moves with null windows and reductions.
+            for (;;) {
+                alpha = max_of(alpha, best);
+                if (alpha >= beta) break;
+                t = pick_move(t + 1, 0, 0);
+                if (!t) break;
+                MoveRecord *m = move_stack[t];
+                if (!make_move(t)) {
+                    m->flags |= MF_ILLEGAL;
+                    unmake_move();
+                    continue;
+                }
+                stat_late_moves++;
+                int r = 0;
+                bool quiet = quiet_move(m);
+                if (!in_check && !ext && quiet) {
+                    stat_lmr_q++;
+                    if (depth > 1) {
+                        stat_lmr_d++;
+                        unsigned h = history_percent(m->from, m->to);
+                        if (j >= LMR_MIN_QUIET) {
+                            if (depth >= LMR3_DEPTH && i >= LMR3_MOVES && h < (unsigned)LMR3_HISTORY) r = 3;
+                            else if (depth >= LMR2_DEPTH && i >= LMR2_MOVES && h < (unsigned)LMR2_HISTORY) r = 2;
+                            else if (depth >= LMR1_DEPTH && i >= LMR1_MOVES && h < (unsigned)LMR1_HISTORY) r = 1;
+                        }
+                    }
+                }
+                bool finished = false, reduced_failed_high = false;
+                if (r > 0) {
+                    if (is_killer((uint32_t)move_code(t))) {
+                        stat_lmr_killer++;
+                    } else {
+                        stat_lmr_reduced++;
+                        if (r == 1) stat_lmr_by1++;
+                        else if (r == 2) stat_lmr_by2++;
+                        else stat_lmr_by3++;
+                        int reduced = take_child_score(search(depth - r - 1, -alpha - 1, -alpha, 0), t);
+                        if (reduced <= best) {
+                            finished = true;
+                        } else {
+                            stat_lmr_fail_sum += depth * (i + 1);
+                            stat_lmr_fail_weight += depth;
+                            reduced_failed_high = true;
+                        }
+                    }
+                }
+                if (!finished) {
+                    int s = take_child_score(search(depth - 1 + ext, -alpha - 1, -alpha, 0), t);
+                    if (s > best) {
+                        stat_best_pos_sum += depth * (i + 1);
+                        stat_best_pos_weight += depth;
+                        if (reduced_failed_high) last_winner = i + 1;
+                        if (s >= beta) {
+                            history_update(t, depth + i);
+                            killer_update(t);
+                        }
+                        if (alpha < s && s < beta) {
+                            ply_first[ply] = t;
+                            pv_update(t);
+                            s = take_child_score(search(depth - 1 + ext, -beta, -s, ply), t);
+                        }
+                        flags = m->flags;
+                        best = s;
+                        best_move = t;
+                        ply_first[ply] = t;
+                        pv_update(t);
+                    }
+                }
+                i++;
+                stat_moves_searched++;
+                if (quiet) j++;
+                unmake_move();
+            }
+        }
+
+        // Step 12. Where the last reduced move that won stood.
+        if (last_winner) {
+            stat_lmr_last_sum += depth * last_winner;
+            stat_lmr_last_weight += depth;
+        }
+
+        // Step 13. No legal move: mated in check, else stalemate.
+        if (i == 0) {
+            flags = MF_NONE;
+            if (best <= ply - MATE_SCORE && !in_check) best = 0;
+        }
+
+        // Step 14. Remember the result.
+        if (best_move && !(search_flags & SF_ABORT)) {
+            node_count_update(depth, best_move, alpha_orig, min_of(beta, best), beta, stat_srch - nodes_before);
+            const MoveRecord *b = move_stack[best_move];
+            hash_store(depth, alpha_orig, best, beta, b->piece, b->to);
+        }
+    }
+
+result:
+    // Step 15. The result record.
+    {
+        int index = ply_first[ply];
+        MoveRecord *rec = move_stack[index];
+        rec->score = min_of(beta, best);
+        rec->flags = flags;
+        ply_down();
+        flip_side(-1);
+        return index;
+    }
+}
+
+int iid_search(int base, int d, int alpha, int beta) {
+    // 1. The table may narrow the window and give a first move.
+    int best = ply - MATE_SCORE, best_move = 0, hint = 0, alpha_in = alpha;
+    long nodes_before = stat_srch;
+    int piece = 0, to = 0;
+    if (hash_probe_bounds(d, &alpha, &best, &beta, &piece, &to) && piece)
+        hint = (piece_table[piece]->square << 8) | to;
+    // 2. The first legal move with the full window.
+    int t = pick_move(base + 1, 0, hint);
+    while (t && !make_move(t)) {
+        move_stack[t]->flags |= MF_ILLEGAL;
+        unmake_move();
+        t = pick_move(t + 1, 0, hint);
+    }
+    if (!t) return 0;
+    best = take_child_score(search(d - 1, -beta, -alpha, 0), t);
+    best_move = t;
+    ply_first[ply] = t;
+    pv_update(t);
+    unmake_move();
+    // 3. The others with null windows, re-searched when they win.
+    for (;;) {
+        alpha = max_of(alpha, best);
+        if (alpha >= beta) break;
+        t = pick_move(t + 1, 0, 0);
+        if (!t) break;
+        if (!make_move(t)) {
+            move_stack[t]->flags |= MF_ILLEGAL;
+            unmake_move();
+            continue;
+        }
+        int s = take_child_score(search(d - 1, -alpha - 1, -alpha, 0), t);
+        if (s > best) {
+            if (alpha < s && s < beta) {
+                ply_first[ply] = t;
+                pv_update(t);
+                s = take_child_score(search(d - 1, -beta, -s, ply), t);
+            }
+            best = s;
+            best_move = t;
+            ply_first[ply] = t;
+            pv_update(t);
+        }
+        unmake_move();
+    }
+    // 4. Credit the move; nothing goes to the table.
+    if (!(search_flags & SF_ABORT))
+        node_count_update(d, best_move, alpha_in, min_of(beta, best), beta, stat_srch - nodes_before);
+    return move_code(best_move);
+}
