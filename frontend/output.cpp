@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "frontend/commands.h"
-#include "frontend/search_links.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/clock.h"
 #include "search/search_state.h"
+#include "search/think.h"
 
 // Protocol scores beyond the mate threshold are shifted by this much.
 constexpr int PROTOCOL_MATE_SHIFT = 4034;
@@ -225,7 +225,7 @@ void show_engine_move(int slot, int bell) {
 
 // Prints the root variation, each move after a blank, continuing under the first column.
 static void print_root_pv(bool wrap) {
-    for (int n = 0; n < THINKING_PV_ROWS; n++) {
+    for (int n = 0; n < PV_ROWS; n++) {
         char move[5];
         if (!code_text(root_pv(n), move)) break;
         if (wrap && n > 0 && n % PV_MOVES_PER_LINE == 0) console_print("\n%*s", PV_CONTINUATION, "");

@@ -32,8 +32,7 @@ int level_seconds = DEFAULT_LEVEL_SECONDS;
 int level_moves = SUDDEN_DEATH;
 int last_switch_ply = 0;
 unsigned long tick_counter = 0;
-// The search state defines the budget too; this weak definition stands in until it is linked.
-__attribute__((weak)) unsigned time_limit = NO_BUDGET;
+unsigned time_limit = NO_BUDGET;
 
 // Returns the seconds the running clock has run, never negative.
 static long elapsed_seconds() {
