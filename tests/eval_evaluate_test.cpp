@@ -162,8 +162,9 @@ TEST(Evaluate, SpecialEndingScorers) {
 std::vector<unsigned char> snapshot() {
     std::vector<unsigned char> out;
     auto add = [&](const void *p, size_t n) {
-        const unsigned char *b = (const unsigned char *)p;
-        out.insert(out.end(), b, b + n);
+        size_t at = out.size();
+        out.resize(at + n);
+        memcpy(out.data() + at, p, n);
     };
     add(board, sizeof board);
     add(board_index, sizeof board_index);
