@@ -28,8 +28,6 @@ int best_changed_depth = 0;
 int first_move_only = 0;
 int stop_iterating = 0;
 
-// The clock file defines the budget; this weak stand-in keeps the search linkable without it.
-__attribute__((weak)) unsigned time_limit = 0;
 unsigned ponder_credit = 0;
 int easy_depth = 0;
 int ponder_interrupted = 0;

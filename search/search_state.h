@@ -57,7 +57,7 @@ extern int best_changed_depth;
 extern int first_move_only;
 extern int stop_iterating;
 
-extern unsigned time_limit;  // the move's budget in seconds, set by time_budget
+extern unsigned time_limit;  // the move's budget in seconds (defined with the clocks)
 extern unsigned ponder_credit;
 extern int easy_depth;
 extern int ponder_interrupted;

@@ -22,12 +22,6 @@ int predicted_move = 0;
 int ponder_reply = 0;
 MoveRecord ponder_result;
 
-// The console owns these; weak stand-ins keep the search linkable until it lands.
-int show_status(int code);
-extern int resign_threshold;
-__attribute__((weak)) int show_status(int) { return 0; }
-__attribute__((weak)) int resign_threshold = -INFINITE_SCORE;
-
 int think() {
     // 1. Status and a clean input state.
     show_status(STATUS_ENGINE_TO_MOVE);
