@@ -8,7 +8,7 @@
 #include "position/board.h"
 #include "search/search_state.h"
 
-constexpr int DOUBLE_THREAT = 512;   // two pieces en prise: one of them is lost
+constexpr int DOUBLE_THREAT = 512; // two pieces en prise: one of them is lost
 constexpr int SINGLE_THREAT = 256;
 constexpr int KPK_ESCORT = 192;
 constexpr int KING_DISTANCE_UNIT = 4;
@@ -38,7 +38,8 @@ uint32_t xray_losses(const SideRecord *side, uint32_t set) {
             int d = ax < 8 ? sign : ax % 10 == 0 ? 10 * sign : ax / 10 == ax % 10 ? 11 * sign : 9 * sign;
             // 4. What stands behind the piece on that line.
             int t = p + d;
-            while (board[t] == 0) t += d;
+            while (board[t] == 0)
+                t += d;
             if (!(board[t] & side->colour)) continue;
             int u = piece_table[board_index[t]]->value;
             if (w < u || side->attacks[t] == 0) lost |= u < v ? piece_bit(board_index[t]) : pbit;
@@ -54,7 +55,7 @@ int kbnk_score(const SideRecord *x) {
     if (!bishop || k == 0) return 0;
     int b = slot_record(x->other, bishop)->square;
     int row = k / 10 - 2, column = k % 10 - 1;
-    return is_light_square(b) ? KBNK_TABLE[row][column] : KBNK_TABLE[row][7 - column];
+    return is_light_square(b) ? kbnk_table[row][column] : kbnk_table[row][7 - column];
 }
 
 int kpk_score(const SideRecord *x, bool to_move) {
@@ -146,10 +147,11 @@ static int lone_bishop_square(const SideRecord *s) {
 static int drawish_scale(int m) {
     const SideRecord *w = &white_side, *b = &black_side;
     int wb = lone_bishop_square(w), bb = lone_bishop_square(b);
-    if ((w->count[PAWN] || b->count[PAWN]) && wb && bb && is_light_square(wb) != is_light_square(bb)) return m / 2;
+    if ((w->count[PAWN] || b->count[PAWN]) && wb && bb && is_light_square(wb) != is_light_square(bb))
+        return m / 2;
     int wp = set_size(w->present & NO_KING_MASK), bp = set_size(b->present & NO_KING_MASK);
-    if (w->count[PAWN] == 0 && b->count[PAWN] == 0 && w->count[QUEEN] == 0 && b->count[QUEEN] == 0 && wp >= 1 &&
-        wp <= 2 && bp >= 1 && bp <= 2 && w->count[ROOK] < 2 && b->count[ROOK] < 2)
+    if (w->count[PAWN] == 0 && b->count[PAWN] == 0 && w->count[QUEEN] == 0 && b->count[QUEEN] == 0 &&
+        wp >= 1 && wp <= 2 && bp >= 1 && bp <= 2 && w->count[ROOK] < 2 && b->count[ROOK] < 2)
         return m / 2;
     return m;
 }
@@ -187,11 +189,8 @@ static int positional_layer(const SideRecord *us, const SideRecord *them) {
     return p;
 }
 
-int evaluate(int alpha, int beta) {
+int material_layer() {
     const SideRecord *us = side_to_move, *them = opponent;
-    // 1. Counters.
-    stat_eval++;
-    stat_eval_plies += ply;
     // 2. The material difference, damped in the opening.
     int m = us->material - them->material;
     if (stage_open > 0) m = (8 - stage_open) * m / 8;
@@ -217,20 +216,35 @@ int evaluate(int alpha, int beta) {
         if (them->count[PAWN] > 0 && ((them->pawns_6_7 & 0xFFFF) || has_no_pieces(us))) m -= pawn_race(them);
     }
     // 6. Drawish endings.
-    if (stage_end > stage_open + stage_middle && m < DRAWISH_LIMIT && m > -DRAWISH_LIMIT) m = drawish_scale(m);
+    if (stage_end > stage_open + stage_middle && m < DRAWISH_LIMIT && m > -DRAWISH_LIMIT)
+        m = drawish_scale(m);
     // 7. Bounds.
     if (m > upper) m = upper;
     if (m < lower) m = lower;
+    return m;
+}
+
+int evaluate(int alpha, int beta) {
+    const SideRecord *us = side_to_move, *them = opponent;
+    // 1. Counters.
+    stat_eval++;
+    stat_eval_plies += ply;
+    // 2.-7. The material layer.
+    int m = material_layer();
     // 8. Lazy exit.
     if (m > beta + lazy_margin) return beta;
     if (m < alpha - lazy_margin) return alpha;
     // 9. Recognised endings.
     if (ending_code != 0) {
         switch (ending_code) {
-        case END_KPK: return m + kpk_score(us, true) - kpk_score(them, false);
-        case END_KBNK: return m + kbnk_score(us) - kbnk_score(them);
-        case END_KQKR: return m + kqkr_score(us) - kqkr_score(them);
-        default: return m + mating_score();
+        case END_KPK:
+            return m + kpk_score(us, true) - kpk_score(them, false);
+        case END_KBNK:
+            return m + kbnk_score(us) - kbnk_score(them);
+        case END_KQKR:
+            return m + kqkr_score(us) - kqkr_score(them);
+        default:
+            return m + mating_score();
         }
     }
     // 10. Positional layer.

@@ -12,21 +12,30 @@ struct SideRecord;
 
 // ---- Constants ------------------------------------------------------------
 constexpr int LONE_KING_BONUS = 448;
-constexpr int DRAWISH_LIMIT = 1104;  // material edges below this are halved in drawish endings
-constexpr int KBNK_TABLE[8][8] = {
-    {-9, -9, -5, -2, -1, 0, 1, 1}, {-9, -5, -2, 0, 1, 2, 2, 1}, {-5, -2, 2, 2, 3, 3, 2, 0},
-    {-2, 0, 2, 4, 4, 3, 1, -1},    {-1, 1, 3, 4, 4, 2, 0, -2},  {0, 2, 3, 3, 2, 2, -2, -5},
-    {1, 2, 2, 1, 0, -2, -5, -9},   {1, 1, 0, -1, -2, -5, -9, -9},
+constexpr int DRAWISH_LIMIT = 1104; // material edges below this are halved in drawish endings
+// clang-format off
+constexpr int kbnk_table[8][8] = {  // row 0 = rank 8, column 0 = the a-file
+    {-9, -9, -5, -2, -1,  0,  1,  1},
+    {-9, -5, -2,  0,  1,  2,  2,  1},
+    {-5, -2,  2,  2,  3,  3,  2,  0},
+    {-2,  0,  2,  4,  4,  3,  1, -1},
+    {-1,  1,  3,  4,  4,  2,  0, -2},
+    { 0,  2,  3,  3,  2,  2, -2, -5},
+    { 1,  2,  2,  1,  0, -2, -5, -9},
+    { 1,  1,  0, -1, -2, -5, -9, -9},
 };
+// clang-format on
 
 // ---- Globals --------------------------------------------------------------
-extern long stat_eval;        // every call
-extern long stat_evalpos;     // calls that reach the positional layer
-extern long stat_eval_plies;  // sum of the search ply over all calls
+extern long stat_eval;       // every call
+extern long stat_evalpos;    // calls that reach the positional layer
+extern long stat_eval_plies; // sum of the search ply over all calls
 
 // ---- Operations -----------------------------------------------------------
 // Scores the position for the side to move within the window (alpha, beta).
 int evaluate(int alpha, int beta);
+// Returns the bounded material layer of the side to move (threats, race, lone king, scalings).
+int material_layer();
 // Returns the side's pieces of the set that are lost to a pin or a skewer.
 uint32_t xray_losses(const SideRecord *side, uint32_t set);
 // Drives the lone king of the side toward a corner of the bishop's colour.

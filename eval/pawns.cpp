@@ -5,14 +5,14 @@
 #include "eval/stage.h"
 
 // Structure terms.
-constexpr int SUPPORT_SCORE[3] = {-15, 4, 5};     // by neighbour files with a pawn beside or behind
-constexpr int ENDGAME_SCALE[5] = {16, 18, 20, 24, 32};  // per-file sum scale by stage_end, over 16
+constexpr int SUPPORT_SCORE[3] = {-15, 4, 5};          // by neighbour files with a pawn beside or behind
+constexpr int ENDGAME_SCALE[5] = {16, 18, 20, 24, 32}; // per-file sum scale by stage_end, over 16
 constexpr int ISLANDS_SCORE[5] = {0, 0, -5, -20, -50};
 constexpr int ALL_FILES_ISLAND_SCORE = -5;
-constexpr int GROUP_PENALTY = -10;                // doubled or isolated files at all
+constexpr int GROUP_PENALTY = -10; // doubled or isolated files at all
 constexpr int DOUBLED_ISOLATED_PENALTY = 40;
 constexpr int HALF_OPEN_FILE_BONUS = 3;
-constexpr uint32_t CENTRE_FILES = 0x18;           // d and e
+constexpr uint32_t CENTRE_FILES = 0x18; // d and e
 // Race terms.
 constexpr int RACE_SEVENTH = 240;
 constexpr int RACE_SIXTH = 64;
@@ -32,7 +32,7 @@ static uint32_t neighbour_mask(int f) { return (0x7u << f >> 1) & 0xFF; }
 void init_pawn_tables() {
     for (uint32_t set = 0; set < 256; set++) {
         isolated_files[set] = (uint8_t)(set & ~(set << 1) & ~(set >> 1) & 0xFF);
-        int islands = bit_count[set & ~(set << 1) & 0xFF];  // files that start a run
+        int islands = bit_count[set & ~(set << 1) & 0xFF]; // files that start a run
         int score = ISLANDS_SCORE[islands];
         if ((set & CENTRE_FILES) == CENTRE_FILES) score /= 2;
         island_score[set] = score;
@@ -170,7 +170,8 @@ static int advanced_race(const SideRecord *x) {
             while (int h = pop_slot(heavy))
                 if (slot_record(enemy, h)->square % 10 == q % 10) behind |= 1u << (h - 1);
             uint32_t g = behind | enemy->attacks[z], a = x->attacks[z];
-            if (g == 0) s = RACE_WON;
+            if (g == 0)
+                s = RACE_WON;
             else if (a && (set_size(a) >= set_size(g) || highest_slot(g) == 1))
                 s = a & PAWN_BYTE ? RACE_WON : RACE_COVERED;
         }
@@ -199,7 +200,8 @@ int pawn_race(const SideRecord *x) {
         int z = (x->colour == WHITE ? 21 : 91) + q % 10 - 1;
         int dp = chebyshev(q, z), dk = chebyshev(k, z);
         if (x == side_to_move) dp -= 1;
-        if (dp < dk - 1 && (RACE_BASE_DISTANCE - dp) * RACE_STEP >= s) s = (RACE_BASE_DISTANCE - dp) * RACE_STEP;
+        if (dp < dk - 1 && (RACE_BASE_DISTANCE - dp) * RACE_STEP >= s)
+            s = (RACE_BASE_DISTANCE - dp) * RACE_STEP;
     }
     return s;
 }

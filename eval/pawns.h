@@ -15,15 +15,15 @@ constexpr uint32_t PAWN_HASH_SIZE = 229369;
 
 // ---- Records --------------------------------------------------------------
 struct PawnHashEntry {
-    uint32_t key;         // pawn_key the scores were computed for
-    int16_t white_score;  // pawn_structure of white
-    int16_t black_score;  // pawn_structure of black
+    uint32_t key;        // pawn_key the scores were computed for
+    int16_t white_score; // pawn_structure of white
+    int16_t black_score; // pawn_structure of black
 };
 
 // ---- Globals --------------------------------------------------------------
 extern PawnHashEntry pawn_hash[PAWN_HASH_SIZE];
-extern uint8_t isolated_files[256];  // files of a file set without a neighbour in it
-extern int island_score[256];        // score of a file set by its number of islands
+extern uint8_t isolated_files[256]; // files of a file set without a neighbour in it
+extern int island_score[256];       // score of a file set by its number of islands
 extern bool pawn_tables_ready;
 
 // ---- Operations -----------------------------------------------------------

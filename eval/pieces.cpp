@@ -10,14 +10,14 @@ constexpr int ROOK_MOBILITY[16] = {-18, -12, -6, 0, 6, 12, 16, 21, 24, 27, 28, 2
 constexpr int KING_ZONE_WHITE[8] = {-11, -10, -9, -1, 1, 9, 10, 11};
 constexpr int KING_ZONE_BLACK[8] = {11, 10, 9, -1, 1, -9, -10, -11};
 constexpr int KING_ZONE_UNIT = 16;
-constexpr int NEAR_KING = 7;             // distance at which closeness to a king starts to count
-constexpr int QUEEN_MOVE_BASE = 4;       // early queen moves cost max(moves + 4, 8) << stage_open
+constexpr int NEAR_KING = 7;       // distance at which closeness to a king starts to count
+constexpr int QUEEN_MOVE_BASE = 4; // early queen moves cost max(moves + 4, 8) << stage_open
 constexpr int QUEEN_MOVE_MINIMUM = 8;
 constexpr int SECOND_QUEEN = 64;
 constexpr int SECOND_ROOK = 32;
 constexpr int CONNECTED_ON_FILE = 32;
 constexpr int CONNECTED_ROOKS = 16;
-constexpr int PAWN_COUNT_UNIT = 16;      // rooks gain and knights lose as pawns disappear
+constexpr int PAWN_COUNT_UNIT = 16; // rooks gain and knights lose as pawns disappear
 constexpr int PAWN_COUNT_BASE = 5;
 constexpr int OPEN_FILE = 16, HALF_OPEN_FILE = 8;
 constexpr int TRAPPED_ONE_EXIT = 32, TRAPPED_NO_EXIT = 128;
@@ -45,7 +45,8 @@ static void count_target(const SideRecord *s, uint32_t own_bit, int t, TrapCount
     bool empty_or_pawn = code == 0 || (code & TYPE_MASK) == PAWN;
     if (empty_or_pawn && e->attacks[t] && ((e->attacks[t] & PAWN_BYTE) || (s->attacks[t] & ~own_bit) == 0))
         c.unsafe++;
-    else c.safe++;
+    else
+        c.safe++;
 }
 
 // Returns the penalty of a piece with fewer than two safe ways out.
@@ -89,7 +90,7 @@ static int closeness(int q, int k) {
 }
 
 // Scores the squares around the enemy king that are free or dominated by the side.
-static int king_zone(const SideRecord *s, uint32_t heavy) {
+int king_zone_score(const SideRecord *s, uint32_t heavy) {
     const SideRecord *e = s->other;
     int k = king_record(e)->square;
     if (k == 0) return 0;
@@ -110,16 +111,16 @@ static int king_zone(const SideRecord *s, uint32_t heavy) {
 
 // Running state of the piece loop.
 struct PieceTally {
-    uint32_t heavy;   // queens and rooks scored
+    uint32_t heavy; // queens and rooks scored
     int queens, bishops, knights;
-    int first_rook;   // square of the first rook scored, 0 before
+    int first_rook; // square of the first rook scored, 0 before
 };
 
 // Scores a queen: king proximity, early development, a second queen.
 static int queen_score(const SideRecord *s, const PieceRecord *rec, uint32_t bit, PieceTally &t) {
     int q = rec->square, m = rec->mobility;
-    int score = closeness(q, king_record(s->other)->square) - chebyshev(q, king_record(s)->square) *
-                                                                  chebyshev(q, king_record(s)->square);
+    int score = closeness(q, king_record(s->other)->square) -
+                chebyshev(q, king_record(s)->square) * chebyshev(q, king_record(s)->square);
     if (stage_open == 0) {
         score += m;
     } else {
@@ -142,8 +143,10 @@ static int rook_score(const SideRecord *s, const PieceRecord *rec, uint32_t bit,
     int f = stage_middle > 0 ? q % 10 : 0;
     int score = 0;
     int r = ROOK_MOBILITY[m < 0 ? 0 : m > 15 ? 15 : m];
-    if (stage_open == 0) score += r;
-    else if (r != 0) score += (4 - stage_open) * r / 4;
+    if (stage_open == 0)
+        score += r;
+    else if (r != 0)
+        score += (4 - stage_open) * r / 4;
     if (f != 0 && !(s->pawn_files & (1u << (f - 1)))) {
         int ef = king_record(e)->square % 10, gap = f > ef ? f - ef : ef - f;
         score += (e->pawn_files & (1u << (f - 1)) ? HALF_OPEN_FILE : OPEN_FILE) * stage_middle +
@@ -154,7 +157,8 @@ static int rook_score(const SideRecord *s, const PieceRecord *rec, uint32_t bit,
     score += (PAWN_COUNT_BASE - s->count[PAWN]) * PAWN_COUNT_UNIT;
     if (t.first_rook) {
         score -= SECOND_ROOK;
-        if (s->rooks_connected) score += f != 0 && f == t.first_rook % 10 ? CONNECTED_ON_FILE : CONNECTED_ROOKS;
+        if (s->rooks_connected)
+            score += f != 0 && f == t.first_rook % 10 ? CONNECTED_ON_FILE : CONNECTED_ROOKS;
     } else {
         t.first_rook = q;
     }
@@ -180,7 +184,8 @@ static int knight_score(const SideRecord *s, const PieceRecord *rec, uint32_t bi
     int score = closeness(q, king_record(e)->square) + KNIGHT_MOBILITY[m < 0 ? 0 : m > 8 ? 8 : m];
     if (m < KNIGHT_TRAP_MOBILITY) score -= knight_trap(s, bit, q);
     int ahead = q + s->forward;
-    if (board[ahead] == (e->colour | PAWN)) score += e->attacks[ahead] & PAWN_BYTE ? OUTPOST_ATTACKED : OUTPOST_FREE;
+    if (board[ahead] == (e->colour | PAWN))
+        score += e->attacks[ahead] & PAWN_BYTE ? OUTPOST_ATTACKED : OUTPOST_FREE;
     if (++t.knights > 1) score -= SECOND_KNIGHT;
     score += (s->count[PAWN] - PAWN_COUNT_BASE) * PAWN_COUNT_UNIT;
     return score;
@@ -214,11 +219,20 @@ int piece_terms(const SideRecord *s) {
         const PieceRecord *rec = slot_record(s, slot);
         uint32_t bit = 1u << (slot - 1);
         switch (rec->code & TYPE_MASK) {
-        case QUEEN: score += queen_score(s, rec, bit, t); break;
-        case ROOK: score += rook_score(s, rec, bit, t); break;
-        case BISHOP: score += bishop_score(s, rec, bit, t); break;
-        case KNIGHT: score += knight_score(s, rec, bit, t); break;
-        default: break;
+        case QUEEN:
+            score += queen_score(s, rec, bit, t);
+            break;
+        case ROOK:
+            score += rook_score(s, rec, bit, t);
+            break;
+        case BISHOP:
+            score += bishop_score(s, rec, bit, t);
+            break;
+        case KNIGHT:
+            score += knight_score(s, rec, bit, t);
+            break;
+        default:
+            break;
         }
     }
     // 6.-9. After the loop.
@@ -227,7 +241,7 @@ int piece_terms(const SideRecord *s) {
         int minors = s->other->count[BISHOP] + s->other->count[KNIGHT];
         score += minors < 8 ? BISHOP_PAIR >> minors : 0;
     }
-    score += king_zone(s, t.heavy);
+    score += king_zone_score(s, t.heavy);
     score += seventh_score(s);
     return score;
 }
@@ -266,12 +280,15 @@ static int back_rank_score(const SideRecord *s, int k, int f, int b) {
     if (rooks) {
         int n = f < 5 ? k + 1 : k - 1;
         if (board[n] == r || (s->attacks[n] & rooks)) score += ROOK_BESIDE_KING, connected = true;
-        if (f > 5 && (board[b + 8] == r || board[b + 7] == r)) score -= ROOK_SHUT_IN_KING_SIDE;
-        else if (f < 4 && (board[b + 1] == r || board[b + 2] == r)) score -= ROOK_SHUT_IN_QUEEN_SIDE;
+        if (f > 5 && (board[b + 8] == r || board[b + 7] == r))
+            score -= ROOK_SHUT_IN_KING_SIDE;
+        else if (f < 4 && (board[b + 1] == r || board[b + 2] == r))
+            score -= ROOK_SHUT_IN_QUEEN_SIDE;
     }
     if (!connected && (e->count[ROOK] || e->count[QUEEN])) {
         int t = k + s->forward;
-        if ((board[t] == (s->colour | PAWN) || e->attacks[t]) && closed_square(s, t - 1) && closed_square(s, t + 1))
+        if ((board[t] == (s->colour | PAWN) || e->attacks[t]) && closed_square(s, t - 1) &&
+            closed_square(s, t + 1))
             score -= rooks ? NO_ESCAPE_WITH_ROOKS : NO_ESCAPE;
     }
     return score;

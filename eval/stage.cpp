@@ -6,6 +6,7 @@
 #include "eval/pawns.h"
 #include "frontend/commands.h"
 #include "frontend/output.h"
+#include "notation/notation.h"
 #include "search/hash_table.h"
 #include "search/search_state.h"
 
@@ -14,7 +15,9 @@ constexpr int CLOSED_OPENING = 0x4000;
 constexpr int LAST_OPENING_PLY = 24;
 constexpr int EARLY_OPENING_PLY = 8;
 constexpr int MIDDLE_OPENING_PLY = 16;
-constexpr int BLOCKED_DEVELOPMENT = -20;  // square value that keeps a piece off a pawn's path
+constexpr int BLOCKED_DEVELOPMENT = -20; // square value that keeps a piece off a pawn's path
+constexpr int LAZY_MARGIN_STEP = 256;    // lazy_margin = step * stage_end - offset, within its bounds
+constexpr int LAZY_MARGIN_OFFSET = 128;
 
 // Squares the adjustments name (absolute).
 constexpr int SQ_C2 = 83, SQ_C3 = 73, SQ_C4 = 63, SQ_D2 = 84, SQ_D3 = 74, SQ_D4 = 64, SQ_E2 = 85, SQ_E3 = 75,
@@ -117,23 +120,21 @@ const signed char stage_templates[STAGE_BLOCKS][STAGE_TYPES][8][8] = {
 // Returns the template index of a piece type, -1 for a code that is no piece.
 static int template_type(int code) {
     switch (code & TYPE_MASK) {
-    case KING: return 0;
-    case QUEEN: return 1;
-    case ROOK: return 2;
-    case BISHOP: return 3;
-    case KNIGHT: return 4;
-    case PAWN: return 5;
-    default: return -1;
+    case KING:
+        return 0;
+    case QUEEN:
+        return 1;
+    case ROOK:
+        return 2;
+    case BISHOP:
+        return 3;
+    case KNIGHT:
+        return 4;
+    case PAWN:
+        return 5;
+    default:
+        return -1;
     }
-}
-
-// Writes a square as its two characters for the set-up log lines.
-static const char *eval_square_text(int sq) {
-    static char text[3];
-    text[0] = (char)(sq % 10 + 0x60);
-    text[1] = (char)('1' + (100 - sq) / 10);
-    text[2] = 0;
-    return text;
 }
 
 // Returns the colour letter of a side for the set-up log lines.
@@ -178,8 +179,8 @@ static void measure_stage(int &o, int &m, int &e) {
     int kn = white_side.count[KNIGHT] + black_side.count[KNIGHT];
     int mw = material_without_king(&white_side) >> 8, mb = material_without_king(&black_side) >> 8;
     int total = mw + mb;
-    bool steps[4] = {q < 2, (q < 2 && r < 4) || (n < 24 && total < 60), (q == 0 && r < 3) || (n < 16 && total < 40),
-                     n < 8 && total < 20};
+    bool steps[4] = {q < 2, (q < 2 && r < 4) || (n < 24 && total < 60),
+                     (q == 0 && r < 3) || (n < 16 && total < 40), n < 8 && total < 20};
     for (bool step : steps)
         if (step) m -= 1, e += 1;
     int larger = mw > mb ? mw : mb, smaller = mw > mb ? mb : mw;
@@ -190,7 +191,7 @@ static void measure_stage(int &o, int &m, int &e) {
 
 // Returns the ending code of the material on the board.
 static int find_ending() {
-    const SideRecord *lone = has_king_only(&white_side) ? &white_side
+    const SideRecord *lone = has_king_only(&white_side)   ? &white_side
                              : has_king_only(&black_side) ? &black_side
                                                           : nullptr;
     if (lone) {
@@ -230,15 +231,18 @@ static bool in_endgame() { return stage_open + stage_middle < stage_end; }
 static void adjust_bishop(PieceRecord *rec, const SideRecord *own) {
     if (!before_endgame()) return;
     bool white = own->colour == WHITE;
-    if (own_pawn_on(own, white ? SQ_D2 : SQ_D7)) rec->square_value[white ? SQ_D3 : SQ_D6] = BLOCKED_DEVELOPMENT;
-    if (own_pawn_on(own, white ? SQ_E2 : SQ_E7)) rec->square_value[white ? SQ_E3 : SQ_E6] = BLOCKED_DEVELOPMENT;
+    if (own_pawn_on(own, white ? SQ_D2 : SQ_D7))
+        rec->square_value[white ? SQ_D3 : SQ_D6] = BLOCKED_DEVELOPMENT;
+    if (own_pawn_on(own, white ? SQ_E2 : SQ_E7))
+        rec->square_value[white ? SQ_E3 : SQ_E6] = BLOCKED_DEVELOPMENT;
 }
 
 // Keeps a knight off the square in front of the c-pawn in a closed opening.
 static void adjust_knight(PieceRecord *rec, const SideRecord *own) {
     if (!before_endgame() || !(opening_class & CLOSED_OPENING)) return;
     bool white = own->colour == WHITE;
-    if (own_pawn_on(own, white ? SQ_C2 : SQ_C7)) rec->square_value[white ? SQ_C3 : SQ_C6] = BLOCKED_DEVELOPMENT;
+    if (own_pawn_on(own, white ? SQ_C2 : SQ_C7))
+        rec->square_value[white ? SQ_C3 : SQ_C6] = BLOCKED_DEVELOPMENT;
 }
 
 // Shapes a pawn's centre values and values a pawn far from its king like an endgame pawn.
@@ -258,9 +262,11 @@ static void adjust_pawn(int number, PieceRecord *rec, const SideRecord *own) {
     int kf = king_record(own)->square % 10, pf = rec->square % 10;
     int ef = king_record(own->other)->square % 10;
     if (!((kf < 4 && pf > 5) || (kf > 5 && pf < 4))) return;
-    for (int i = 0; i < stage_middle; i++) add_stage_table(number, -2);
+    for (int i = 0; i < stage_middle; i++)
+        add_stage_table(number, -2);
     if (((ef < 4 && pf < 4) || (ef > 5 && pf > 5)) && stage_end < 4)
-        for (int i = 0; i < 4 - stage_end; i++) add_stage_table(number, 3);
+        for (int i = 0; i < 4 - stage_end; i++)
+            add_stage_table(number, 3);
 }
 
 // Draws the king in front of the enemy's passed pawns in the endgame.
@@ -272,7 +278,7 @@ static void adjust_king(PieceRecord *rec, const SideRecord *own) {
     while (int slot = pop_slot(passed)) {
         const PieceRecord *pawn = slot_record(enemy, slot);
         log_print("ANALYSK(%s): block %sP at %s", colour_letter(own), colour_letter(enemy),
-                  eval_square_text(pawn->square));
+                  square_text(pawn->square));
         int v = pawn->square_value[pawn->square];
         for (int t = pawn->square + enemy->forward; board_at(t) != BORDER; t += enemy->forward) {
             rec->square_value[t] += w + v;
@@ -285,7 +291,8 @@ static void adjust_king(PieceRecord *rec, const SideRecord *own) {
 // Adds w + v to the squares behind a passed pawn, seen from the side moving it.
 static void reward_behind(PieceRecord *rec, const PieceRecord *pawn, int forward) {
     int v = pawn->square_value[pawn->square], w = 1 << stage_end;
-    for (int t = pawn->square - forward; board_at(t) != BORDER; t -= forward) rec->square_value[t] += w + v;
+    for (int t = pawn->square - forward; board_at(t) != BORDER; t -= forward)
+        rec->square_value[t] += w + v;
 }
 
 // Rewards rooks on open files and behind passed pawns.
@@ -296,7 +303,8 @@ static void adjust_rook(PieceRecord *rec, const SideRecord *own) {
         for (int x = 0; x < 8; x++) {
             if (own->pawn_files & (1u << x)) continue;
             int bonus = (1 << stage_middle) + (enemy->pawn_files & (1u << x) ? 0 : stage_middle);
-            for (int q = x + 1; q <= x + 91; q += 10) rec->square_value[q] += bonus;
+            for (int q = x + 1; q <= x + 91; q += 10)
+                rec->square_value[q] += bonus;
         }
     }
     if (stage_end <= 0) return;
@@ -307,7 +315,7 @@ static void adjust_rook(PieceRecord *rec, const SideRecord *own) {
         while (int slot = pop_slot(passed)) {
             const PieceRecord *pawn = slot_record(side, slot);
             log_print("ANALYSR(%s): get behind %sP at %s", colour_letter(own), colour_letter(side),
-                      eval_square_text(pawn->square));
+                      square_text(pawn->square));
             reward_behind(rec, pawn, side->forward);
         }
     }
@@ -318,12 +326,23 @@ static void adjust_piece(int number) {
     PieceRecord *rec = piece_table[number];
     const SideRecord *own = side_of(number);
     switch (rec->code & TYPE_MASK) {
-    case BISHOP: adjust_bishop(rec, own); break;
-    case KNIGHT: adjust_knight(rec, own); break;
-    case PAWN: adjust_pawn(number, rec, own); break;
-    case KING: adjust_king(rec, own); break;
-    case ROOK: adjust_rook(rec, own); break;
-    default: break;
+    case BISHOP:
+        adjust_bishop(rec, own);
+        break;
+    case KNIGHT:
+        adjust_knight(rec, own);
+        break;
+    case PAWN:
+        adjust_pawn(number, rec, own);
+        break;
+    case KING:
+        adjust_king(rec, own);
+        break;
+    case ROOK:
+        adjust_rook(rec, own);
+        break;
+    default:
+        break;
     }
 }
 
@@ -333,10 +352,14 @@ int prepare_evaluation() {
         PieceRecord *rec = piece_table[n];
         if (rec->square == 0) continue;
         side_of(n)->placement -= rec->square_value[rec->square];
-        for (int &v : rec->square_value) v = 0;
-        for (int i = 0; i < stage_open; i++) add_stage_table(n, 1);
-        for (int i = 0; i < stage_middle; i++) add_stage_table(n, 2);
-        for (int i = 0; i < stage_end; i++) add_stage_table(n, 3);
+        for (int &v : rec->square_value)
+            v = 0;
+        for (int i = 0; i < stage_open; i++)
+            add_stage_table(n, 1);
+        for (int i = 0; i < stage_middle; i++)
+            add_stage_table(n, 2);
+        for (int i = 0; i < stage_end; i++)
+            add_stage_table(n, 3);
     }
     // 2. Adjust by type, then put the new value into the placement.
     for (int n = 1; n <= 32; n++) {
@@ -351,11 +374,12 @@ int prepare_evaluation() {
     for (int i = 0; i < 4; i++)
         if (now[i] != last_stage[i]) changed = 1;
     if (changed)
-        for (int i = 0; i < 4; i++) last_stage[i] = now[i];
+        for (int i = 0; i < 4; i++)
+            last_stage[i] = now[i];
     // 4. Scores stored under the old weights must not be reused.
     if ((search_options & SO_HASH) && changed) hash_mark_empty();
     // 5. The lazy margin grows with the endgame weight.
-    lazy_margin = 256 * stage_end - 128;
+    lazy_margin = LAZY_MARGIN_STEP * stage_end - LAZY_MARGIN_OFFSET;
     if (lazy_margin < MIN_LAZY_MARGIN) lazy_margin = MIN_LAZY_MARGIN;
     if (lazy_margin > MAX_LAZY_MARGIN) lazy_margin = MAX_LAZY_MARGIN;
     return changed;

@@ -13,8 +13,8 @@ constexpr int END_MATING = 0x80;
 constexpr int END_KBNK = 0x81;
 constexpr int END_KQKR = 0x21;
 
-constexpr int STAGE_BLOCKS = 3;   // opening, middlegame, endgame
-constexpr int STAGE_TYPES = 6;    // king, queen, rook, bishop, knight, pawn
+constexpr int STAGE_BLOCKS = 3; // opening, middlegame, endgame
+constexpr int STAGE_TYPES = 6;  // king, queen, rook, bishop, knight, pawn
 constexpr int MIN_LAZY_MARGIN = 384;
 constexpr int MAX_LAZY_MARGIN = 832;
 
@@ -23,7 +23,7 @@ extern int stage_open;
 extern int stage_middle;
 extern int stage_end;
 extern int ending_code;
-extern int last_stage[4];  // the weights and ending_code of the previous set-up
+extern int last_stage[4]; // the weights and ending_code of the previous set-up
 extern int lazy_margin;
 // Templates by block, type, row (0 = the piece's far rank) and file.
 extern const signed char stage_templates[STAGE_BLOCKS][STAGE_TYPES][8][8];

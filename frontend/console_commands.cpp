@@ -115,7 +115,9 @@ static void switch_flag(uint32_t flag, const char *argument, bool yes_means_off)
 }
 
 // Takes a file name: an extension .POS or .PGN becomes current, the base is cut to 8 characters.
+// A name with a directory in it is refused: game files stay in the working directory.
 static void take_file_name(const char *argument, bool with_extension) {
+    if (strpbrk(argument, "/\\")) return;
     char name[COMMENT_SIZE];
     copy_text(name, sizeof name, argument);
     if (with_extension) {

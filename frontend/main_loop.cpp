@@ -46,7 +46,7 @@ static void read_resign_option(const char *value) {
     if (end == value || n == 0) return;
     if (n < 0) n = -n;
     if (errno == ERANGE || n > RESIGN_NUMBER_CAP) n = RESIGN_NUMBER_CAP;
-    resign_threshold = n <= RESIGN_PAWN_LIMIT ? (int)-(n * 256) : (int)-(n * 256 / 100);
+    resign_threshold = n <= RESIGN_PAWN_LIMIT ? (int)-(n * PAWN_VALUE) : (int)-(n * PAWN_VALUE / 100);
 }
 
 void read_command_line(int argc, char **argv) {

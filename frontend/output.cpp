@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "frontend/commands.h"
-#include "frontend/search_links.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/clock.h"
 #include "search/search_state.h"
+#include "search/think.h"
 
 // Protocol scores beyond the mate threshold are shifted by this much.
 constexpr int PROTOCOL_MATE_SHIFT = 4034;
@@ -169,8 +169,8 @@ const char *score_text(int score) {
         snprintf(text, sizeof text, "mate in %d", (MATE_SCORE - magnitude) / 2);
         return text;
     }
-    int whole = magnitude / 256;
-    int hundredths = (magnitude % 256) * 100 / 256;
+    int whole = magnitude / PAWN_VALUE;
+    int hundredths = (magnitude % PAWN_VALUE) * 100 / PAWN_VALUE;
     const char *sign = whole || hundredths ? (score >= 0 ? "+" : "-") : "";
     snprintf(text, sizeof text, "%s%d.%02d", sign, whole, hundredths);
     return text;
@@ -225,7 +225,7 @@ void show_engine_move(int slot, int bell) {
 
 // Prints the root variation, each move after a blank, continuing under the first column.
 static void print_root_pv(bool wrap) {
-    for (int n = 0; n < THINKING_PV_ROWS; n++) {
+    for (int n = 0; n < PV_ROWS; n++) {
         char move[5];
         if (!code_text(root_pv(n), move)) break;
         if (wrap && n > 0 && n % PV_MOVES_PER_LINE == 0) console_print("\n%*s", PV_CONTINUATION, "");
@@ -241,7 +241,7 @@ void show_thinking(int depth, int number, int score) {
     if (protocol_mode) {
         if (score > MATE_THRESHOLD) shown = score + PROTOCOL_MATE_SHIFT;
         else if (score < -MATE_THRESHOLD) shown = score - PROTOCOL_MATE_SHIFT;
-        else shown = score * 100 / 256;
+        else shown = score * 100 / PAWN_VALUE;
     }
     // 2. A first mated score, no posting, or console pondering: nothing printed.
     bool quiet = (score <= -MATE_THRESHOLD && shown_score >= -MATE_THRESHOLD) || !(game_flags & GF_POST) ||

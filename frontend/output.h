@@ -12,7 +12,6 @@ constexpr int STATUS_REPEAT = 255;     // show_status code: show the last status
 constexpr int STATUS_CODES = 9;        // game state codes 0..8
 constexpr int PV_CONTINUATION = 54;    // width of a console thinking line before its variation
 constexpr int ANNOUNCED_PV_MOVES = 11;
-constexpr int THINKING_PV_ROWS = 61;
 
 // ---- Globals --------------------------------------------------------------
 extern FILE *log_file;

@@ -107,6 +107,11 @@ static int algebraic_move(const char *word) {
             } else if (is_digit(word[k])) {
                 row = 0x3A - word[k];
                 k--;
+                // A whole from-square after a piece letter ('Nb1d2'); a bare 'e2e4' stays refused.
+                if (k >= 1 && islower((unsigned char)word[k]) && isupper((unsigned char)word[k - 1])) {
+                    file = word[k] - 0x60;
+                    k--;
+                }
             }
         }
         if (k >= 0 && is_letter(word[k])) type = letter_piece(word[k], 0);

@@ -23,6 +23,7 @@ constexpr long COMPLEXITY_MIN = 8;
 constexpr long COMPLEXITY_MAX = 20;
 constexpr unsigned BOOK_DIVISOR = 10;
 constexpr int TOP_UP_PERIOD = 20;           // plies between top-ups after the first control
+constexpr int TOP_UP_MOVES = 10;            // each top-up gives the share of this many moves
 
 unsigned clock_seconds[3] = {0, 0, 0};
 int running_clock = 0;
@@ -61,7 +62,7 @@ static void switch_clocks() {
         clock_seconds[next] = (unsigned)level_seconds;
     } else if (!protocol_mode && level_moves >= 2 && level_moves < SUDDEN_DEATH) {
         if (game_ply > 2 * level_moves && game_ply % TOP_UP_PERIOD == 1 && game_ply == last_switch_ply + 1) {
-            unsigned share = (unsigned)(level_seconds * 10 / level_moves);
+            unsigned share = (unsigned)(level_seconds * TOP_UP_MOVES / level_moves);
             clock_seconds[1] += share;
             clock_seconds[2] += share;
         }
@@ -128,7 +129,7 @@ void time_budget(int stage_changed) {
     long c = COMPLEXITY_BASE;
     if (activity_average != 0) {
         long a = ply_count[ply] + white_side.mobility + black_side.mobility;
-        c = (stage_changed ? 20 * a : 10 * a) / (long)activity_average;
+        c = (stage_changed ? 2 : 1) * COMPLEXITY_BASE * a / (long)activity_average;
         log_print("COMPLEXITY(%d%d%d): %ld (%ld / %ld)", stage_open, stage_middle, stage_end,
                   stage_changed ? c / 2 : c, a, (long)activity_average);
     }
@@ -137,7 +138,7 @@ void time_budget(int stage_changed) {
     // 6.-7. Clamp, share out, cap at half the clock.
     if (c < COMPLEXITY_MIN) c = COMPLEXITY_MIN;
     if (c > COMPLEXITY_MAX) c = COMPLEXITY_MAX;
-    long limit = (c * usable / moves_left) / 10;
+    long limit = (c * usable / moves_left) / COMPLEXITY_BASE;
     if (limit > remaining / 2) limit = remaining / 2;
     // 8.-9. A book choice needs little; never below a second.
     if (ply_flags[ply] & PF_BOOK) limit /= BOOK_DIVISOR;

@@ -78,6 +78,10 @@ TEST(FrontendCommands, FileNamesAndComment) {
         EXPECT_STREQ(file_base, c.base) << c.line;
         EXPECT_STREQ(file_ext, c.ext) << c.line;
     }
+    parse("SA ../../etc/passwd");  // a directory is refused; the current name stays
+    EXPECT_STREQ(file_base, "a.b");
+    parse("LO c:\\game.pos");
+    EXPECT_STREQ(file_base, "a.b");
     parse("SA " + std::string(40, 'x'));
     EXPECT_EQ(std::string(file_base), std::string(8, 'x'));
     parse("; a comment with blanks  \n");

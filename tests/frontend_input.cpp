@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "frontend/commands.h"
@@ -15,9 +16,12 @@ namespace {
 
 // Replaces standard input by a pipe for one test and restores it afterwards.
 struct PipedInput {
-    int saved = dup(0);
+    int saved = -1;
     int writer = -1;
     PipedInput() {
+        // A run without standard input (as in CI) first gets one, so the pipe never takes its place.
+        if (fcntl(0, F_GETFD) < 0) open("/dev/null", O_RDONLY);
+        saved = dup(0);
         int fds[2];
         if (pipe(fds) == 0) {
             dup2(fds[0], 0);

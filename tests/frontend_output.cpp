@@ -5,7 +5,6 @@
 
 #include "frontend/commands.h"
 #include "frontend/output.h"
-#include "frontend/search_links.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"
@@ -13,6 +12,7 @@
 #include "position/movegen.h"
 #include "search/clock.h"
 #include "search/search_state.h"
+#include "search/think.h"
 #include "tests/frontend_capture.h"
 #include "tests/test_support.h"
 
