@@ -130,7 +130,8 @@ struct GameResult {
 };
 
 // Plays the engine against itself with YM before every move until the game ends or max_plies.
-static GameResult self_play(const std::vector<std::string> &settings, int max_plies, int move_timeout_ms) {
+static GameResult self_play(const std::vector<std::string> &settings, int max_plies, int move_timeout_ms,
+                            const std::vector<std::string> &opening = {}) {
     GameResult r;
     EngineProcess e;
     if (!start_process(e, {})) {
@@ -140,6 +141,12 @@ static GameResult self_play(const std::vector<std::string> &settings, int max_pl
     start_engine();
     setup_position("startpos");
     for (const std::string &s : settings) send_line(e, s);
+    // The opening is typed as the user's moves ("d2-d4"), then the engine plays both sides.
+    for (const std::string &m : opening) {
+        send_line(e, m);
+        std::string plain = m.substr(0, 2) + m.substr(3, 2);
+        play_game_move(plain.c_str());
+    }
     while (r.plies < max_plies) {
         auto asked = std::chrono::steady_clock::now();
         send_line(e, "ym");
@@ -172,9 +179,13 @@ static GameResult self_play(const std::vector<std::string> &settings, int max_pl
 
 TEST(SearchGame, InstantMovesMakeCompleteLegalGames) {
     // Five seconds a move: the clock test ends every search at its first look, so each game is quick.
+    // No pondering (ez), so that every YM finds the engine waiting; the second game shows its thinking.
+    const std::vector<std::string> openings[] = {{}, {"d2-d4", "d7-d5", "c2-c4"}};
     for (int game = 0; game < 2; game++) {
         SCOPED_TRACE(game);
-        GameResult r = self_play({"tl 5", "ml 1", game ? "ez" : "db"}, 400, 10000);
+        std::vector<std::string> settings = {"tl 5", "ml 1", "ez"};
+        if (game == 1) settings.push_back("db");
+        GameResult r = self_play(settings, 400, 10000, openings[game]);
         EXPECT_EQ(r.failure, "");
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_GT(r.plies, 0);
