@@ -28,6 +28,7 @@ constexpr int LMR3_DEPTH = 4, LMR3_MOVES = 20, LMR3_HISTORY = 16;
 constexpr int LMR2_DEPTH = 3, LMR2_MOVES = 12, LMR2_HISTORY = 33;
 constexpr int LMR1_DEPTH = 2, LMR1_MOVES = 4, LMR1_HISTORY = 66;
 
+// Return the larger and the smaller of two scores.
 static inline int max_of(int a, int b) { return a > b ? a : b; }
 static inline int min_of(int a, int b) { return a < b ? a : b; }
 
@@ -56,11 +57,13 @@ static int extension(bool in_check) {
     return 0;
 }
 
+// Tells whether a move code is one of the killers of this ply or of two plies up.
 static inline bool is_killer(uint32_t code) {
     return code == killers[ply][0] || code == killers[ply][1] || code == killers[ply - 2][0] ||
            code == killers[ply - 2][1];
 }
 
+// Searches the current position depth plies deep; returns the index of the result record.
 int search(int depth, int alpha, int beta, int pv_ply) {
     // Step 1. Depth used up: the quiescence search takes over.
     if (depth <= 0) return quiesce(0, alpha, beta, pv_ply);
@@ -330,6 +333,7 @@ result:
     }
 }
 
+// Searches the node's own list d plies deep to find a first move; returns its code or 0.
 int iid_search(int base, int d, int alpha, int beta) {
     // 1. The table may narrow the window and give a first move.
     int best = ply - MATE_SCORE, best_move = 0, hint = 0, alpha_in = alpha;

@@ -35,6 +35,7 @@ static int saved_count = 0, saved_cursor = 0, saved_first = 0, saved_ply_flags =
 static uint32_t saved_key = 0;
 static int saved_game_ply = 0;
 
+// Return the larger and the smaller of two scores.
 static inline int max_of(int a, int b) { return a > b ? a : b; }
 static inline int min_of(int a, int b) { return a < b ? a : b; }
 
@@ -64,6 +65,7 @@ static bool out_of_time() {
     return false;
 }
 
+// Searches the root moves from root_cursor on at the given depth.
 void root_iteration(int depth) {
     int first = list_base + 1;
     int bound = root_mate_bound;
@@ -181,6 +183,7 @@ static void restore_root() {
     ply_key[ply] = hash_key;
 }
 
+// Deepens iteration by iteration until a stop rule ends the search (or resumes a ponder search).
 void iterate() {
     bool pondering = search_flags & SF_PONDERING;
     bool resuming = search_flags & SF_PONDER_HIT;
@@ -260,6 +263,7 @@ void iterate() {
     save_root();
 }
 
+// Prepares and runs one search at the current ply; returns the index of the best root move.
 int run_search() {
     // 1. Start the run.
     search_flags &= ~SF_ABORT;

@@ -19,6 +19,7 @@ uint32_t best_move_nodes[33][100];
 
 static bool random_seeded = false;
 
+// Clears the killers, the history and the subtree-size table for a new search.
 void clear_ordering() {
     memset(killers, 0, sizeof killers);
     memset(history_good, 0, sizeof history_good);
@@ -26,10 +27,12 @@ void clear_ordering() {
     history_max = history_max_pair = 0;
 }
 
+// Classify a list entry: a capture, a quiet move (no capture, no promotion), its move code.
 static inline bool is_capture(const MoveRecord *m) { return m->captured != 0; }
 static inline bool is_quiet(const MoveRecord *m) { return m->captured == 0 && !(m->flags & MF_PROMO); }
 static inline uint32_t code_of(const MoveRecord *m) { return ((uint32_t)m->from << 8) | m->to; }
 
+// Swaps two positions of the move stack.
 static inline void swap_slots(int a, int b) {
     MoveRecord *t = move_stack[a];
     move_stack[a] = move_stack[b];
@@ -52,6 +55,7 @@ static uint32_t rank_of(const MoveRecord *m, uint32_t key, uint32_t key2, uint32
     return best_move_nodes[m->piece][m->to] + 1;
 }
 
+// Brings the next move to search to index; returns index, or 0 when the list is exhausted.
 int pick_move(int index, int key, int key2) {
     // 1. Ask the staged generator for more when the list is used up.
     int last = list_base + ply_count[ply];
@@ -76,6 +80,7 @@ int pick_move(int index, int key, int key2) {
     return index;
 }
 
+// Arranges the root list before an iteration; returns its first slot.
 int root_order() {
     int first = list_base + 1;
     int count = ply_count[root_ply];
@@ -109,6 +114,7 @@ int root_order() {
     return first;
 }
 
+// Brings the root move with the largest subtree-size entry to the cursor.
 void root_select(int cursor) {
     int last = list_base + ply_count[root_ply];
     for (int i = last - 1; i >= cursor; i--) {
@@ -118,6 +124,7 @@ void root_select(int cursor) {
     }
 }
 
+// Remembers a quiet move that failed high as the newest killer of the ply.
 void killer_update(int index) {
     const MoveRecord *m = move_stack[index];
     if (!is_quiet(m)) return;
@@ -128,6 +135,7 @@ void killer_update(int index) {
     }
 }
 
+// Adds weight to the cut-off history of a quiet move (index 0: the previous ply's move).
 void history_update(int index, int weight) {
     const MoveRecord *m = index ? move_stack[index] : ply > 1 ? ply_move[ply - 1] : nullptr;
     if (!m || (m->flags & MF_NONE) || !is_quiet(m)) return;
@@ -147,12 +155,14 @@ void history_update(int index, int weight) {
     }
 }
 
+// Returns the cut-off history of a square pair as a percentage of the largest entry.
 unsigned history_percent(int from, int to) {
     if (history_max == 0) return 100;
     uint64_t v = (uint64_t)history_max / 2 + (uint64_t)history_good[from][to] * 100;
     return (unsigned)(v / history_max);
 }
 
+// Credits a node's best move with the size of the node's subtree.
 void node_count_update(int, int index, int alpha, int clamped_best, int beta, long nodes) {
     const MoveRecord *m = move_stack[index];
     if (m->flags & MF_NONE) return;
@@ -171,6 +181,7 @@ void node_count_update(int, int index, int alpha, int clamped_best, int beta, lo
     if (clamped_best >= beta) entry |= NODES_FAIL_HIGH;
 }
 
+// Returns a random number 0..n-1 (seeded from the clock on first use).
 int random_below(int n) {
     if (!random_seeded) {
         random_seeded = true;

@@ -18,6 +18,7 @@ constexpr int QUIET_CHECK_DEPTH = -4;
 // A node whose list would start this high in the move stack is evaluated instead.
 constexpr int STACK_RESERVE = 900;
 
+// Tells whether a record is a real move that takes a piece.
 static inline bool is_capture(const MoveRecord *m) { return m->captured != 0 && !(m->flags & MF_NONE); }
 
 // Sets SF_ABORT when input arrived or the clock says the move is over.
@@ -44,6 +45,7 @@ static uint32_t quiet_check_select(int qdepth) {
     return select;
 }
 
+// Resolves captures, promotions and limited checks below the main search; returns a result index.
 int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
     // 1. Enter the node.
     ply_up();
@@ -146,6 +148,7 @@ result:
     }
 }
 
+// Tells (1) whether the capture just made loses material and is to be skipped.
 int exchange_prune(int index) {
     const MoveRecord *m = move_stack[index];
     int to = m->to;
@@ -165,6 +168,7 @@ int exchange_prune(int index) {
     return r < c ? 1 : 0;
 }
 
+// Returns the material balance after the best sequence of captures on square.
 int exchange(int square, int alpha, int beta) {
     // 1. Enter the ply.
     ply_up();
@@ -205,6 +209,7 @@ int exchange(int square, int alpha, int beta) {
     return result;
 }
 
+// Brings the next quiescence move to index (the variation move first); 0 when none is left.
 int pick_qmove(int index, int pv_code) {
     // 1. More stages when the list is used up.
     int last = list_base + ply_count[ply];

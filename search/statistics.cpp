@@ -28,6 +28,7 @@ long stat_lmr_last_sum = 0, stat_lmr_last_weight = 0;
 
 long stat_quies = 0;
 
+// Clears the counters that describe one search (not the node counters).
 void clear_search_counters() {
     stat_width_nodes = stat_gen_nodes = stat_list_moves = stat_moves_searched = stat_max_ply = 0;
     stat_probes = stat_hits = stat_good = stat_usable = stat_worthless = 0;
@@ -40,6 +41,7 @@ void clear_search_counters() {
     ponder_interrupted = 0;
 }
 
+// Clears the node counters at the start of a new search.
 void clear_node_counters() {
     stat_quies = stat_gen = stat_captures = stat_srch = 0;
     stat_eval_plies = stat_evalpos = stat_eval = 0;
@@ -52,8 +54,10 @@ static long avg(long x, long n) {
     return (long)((ux + un / 2) / un);
 }
 
+// Rounds 100 x / n.
 static long percent(long x, long n) { return avg(100 * x, n); }
 
+// Writes "e2-e4" for two squares into text (at least 6 bytes) and returns it.
 char *square_pair_text(int from, int to, char *text) {
     text[0] = (char)('a' + from % 10 - 1);
     text[1] = (char)('1' + (100 - from) / 10);
@@ -79,6 +83,7 @@ static void history_dump() {
                 }
 }
 
+// Writes the statistics report of the finished search to the log.
 void search_report() {
     int s0 = stage_open, s1 = stage_middle, s2 = stage_end;
     // 1.-2. Tree shape and node counts.

@@ -22,6 +22,7 @@ int predicted_move = 0;
 int ponder_reply = 0;
 MoveRecord ponder_result;
 
+// Searches the game position; returns a ply-0 move slot or a command code.
 int think() {
     // 1. Status and a clean input state.
     show_status(STATUS_ENGINE_TO_MOVE);
@@ -72,6 +73,7 @@ int think() {
     return code;
 }
 
+// Searches on the opponent's time; returns the reply code (0 without input).
 int ponder() {
     // 1.
     search_flags &= ~SF_ABORT;
@@ -112,6 +114,7 @@ int ponder() {
     return ponder_reply;
 }
 
+// Tells a running or pondering search about a code that arrived as input.
 void ponder_hit(int code) {
     if ((game_flags & GF_PONDER) && code == predicted_move) {
         search_flags |= SF_PONDER_HIT;

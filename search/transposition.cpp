@@ -9,6 +9,7 @@ constexpr int SLOT_SHIFT = 22, SLOT_BITS = 0xF;
 constexpr int ROW_SHIFT = 26, ROW_BITS = 0x7;
 constexpr int FILE_SHIFT = 29, FILE_BITS = 0x7;
 
+// Read the fields of an entry: empty, stored depth.
 static inline bool is_empty(const HashEntry *e) { return (e->data & HASH_EMPTY_BITS) == HASH_EMPTY_BITS; }
 static inline int entry_depth(const HashEntry *e) { return (int)((e->data >> DEPTH_SHIFT) & DEPTH_BITS); }
 
@@ -27,6 +28,7 @@ static HashEntry *deep_slot() {
     return &hash_table[base];
 }
 
+// Tells whether a table exists and may be used.
 static inline bool have_table() { return (search_options & SO_HASH) && hash_table && hash_size >= 4; }
 
 // Tells whether an entry holds the current position at a depth that min_depth accepts.
@@ -57,6 +59,7 @@ static void entry_move(const HashEntry *e, int *piece, int *to) {
     *to = 21 + file + 10 * row;
 }
 
+// Looks the position up; on a match gives depth, score, bound kind and the move's piece and to-square.
 int hash_probe(int min_depth, int *depth, int *score, int *bound, int *piece, int *to) {
     const HashEntry *e = hash_lookup(min_depth);
     if (!e) return 0;
@@ -67,6 +70,7 @@ int hash_probe(int min_depth, int *depth, int *score, int *bound, int *piece, in
     return 1;
 }
 
+// Looks the position up and narrows the window; 1 when the entry decides the node (best set).
 int hash_probe_bounds(int min_depth, int *alpha, int *best, int *beta, int *piece, int *to) {
     int depth, score, bound;
     if (!hash_probe(min_depth, &depth, &score, &bound, piece, to)) return 0;
@@ -90,6 +94,7 @@ int hash_probe_bounds(int min_depth, int *alpha, int *best, int *beta, int *piec
     return 0;
 }
 
+// Stores a node's result searched with the window (alpha, beta).
 void hash_store(int depth, int alpha, int score, int beta, int piece, int to) {
     // 1. No table.
     if (!have_table()) return;
