@@ -224,4 +224,39 @@ TEST(MoveGeneration, PromotedPieceInterposes) {
     for (const std::string &m : list) EXPECT_TRUE(m.substr(0, 2) == "e1" || m == "c4e4") << m;
 }
 
+TEST(MoveGeneration, CheckEvasionOrder) {
+    // Bishop b4 (defended by a5) checks the king on e1: first the winning capture
+    // of the checker, then king steps (lines before diagonals), interpositions
+    // from c3 toward the king (pawn push, then pieces highest slot first), and
+    // last the losing capture by the queen.
+    setup_position("4k3/8/8/p7/1b5Q/P7/2P5/1NB1K3 w");
+    EXPECT_EQ(list_texts(), (Moves{"a3b4", "e1e2", "e1d1", "e1f1", "e1f2", "c2c3", "b1c3", "b1d2", "c1d2", "h4b4"}));
+    EXPECT_EQ(ply_flags[0], PF_IN_CHECK | PF_FULL);
+
+    // The same position taken stage by stage below the root.
+    ply = 1;
+    list_base = ply_count[0];
+    generate_moves(SELECT_ALL, 0);
+    EXPECT_EQ(list_texts(), (Moves{"a3b4"}));
+    EXPECT_EQ(gen_stage[1], GS_FIRST);
+    EXPECT_EQ(ply_flags[1], PF_IN_CHECK);
+    EXPECT_EQ(generate_stage(), 1);
+    EXPECT_EQ(ply_count[1], 10);
+    EXPECT_EQ(gen_stage[1], GS_FIRST | GS_QUIET | GS_LAST);
+    EXPECT_EQ(generate_stage(), 0);
+    EXPECT_EQ(gen_stage[1], GS_DONE);
+    ply = 0;
+    list_base = 0;
+}
+
+TEST(MoveGeneration, FullCaptureBufferIsFlushedInOrder) {
+    // Nineteen captures fill the buffer before the two captures of the queen on
+    // h5 (gain 9) arrive, so those come after the first nineteen, not first.
+    setup_position("q6k/1N2N3/1R1Q2B1/1ppppppq/PPPPPPPP/8/8/4K3 w");
+    generate_moves(SELECT_ALL, 0);
+    EXPECT_EQ(list_texts(), (Moves{"c4b5", "a4b5", "b6b5", "d4c5", "b4c5", "b7c5", "d6c5", "e4d5", "c4d5", "e7d5",
+                                   "d6d5", "f4e5", "d4e5", "d6e5", "g4f5", "e4f5", "e7f5", "g6f5", "h4g5", "g4h5",
+                                   "g6h5", "f4g5"}));
+}
+
 }  // namespace
