@@ -173,9 +173,19 @@ bool position_is_ok(char *why, int why_size) {
         const PieceRecord *r1 = s.pieces[3], *r2 = s.pieces[4];
         bool mutual = r1->square && r2->square && (x.attacks[r1->square] & 0x08) && (x.attacks[r2->square] & 0x04);
         if (mutual && s.rooks_connected != 0x0C) return fail(why, why_size, "rooks_connected", i, 0);
+        uint32_t moved = 0;
+        for (int slot = 1; slot <= 16; slot++)
+            if (s.pieces[slot]->moves_made > 0) moved |= 1u << (slot - 1);
+        if (s.moved != moved) return fail(why, why_size, "moved", i, (int)s.moved);
         for (int slot = 1; slot <= 16; slot++) {
             const PieceRecord *rec = s.pieces[slot];
-            if (!rec->square) continue;
+            if (rec->moves_made < 0) return fail(why, why_size, "moves_made", i, slot);
+            if (!rec->square) {
+                // A piece off the board attacks nothing.
+                if (rec->mobility != 0 || rec->forward_mobility != 0)
+                    return fail(why, why_size, "mobility off the board", i, slot);
+                continue;
+            }
             if (rec->mobility != x.piece_mobility[slot]) return fail(why, why_size, "piece mobility", i, slot);
             if (rec->forward_mobility != x.piece_forward[slot])
                 return fail(why, why_size, "forward mobility", i, slot);

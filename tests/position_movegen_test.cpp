@@ -77,7 +77,43 @@ TEST(MoveGeneration, NoLegalMoveEntry) {
         EXPECT_EQ(m->flags, MF_NONE | MF_FINAL);
         EXPECT_EQ(m->score, c.score);
         EXPECT_EQ(ply_flags[0], PF_SINGLE | PF_FULL | c.check_flag);
+        EXPECT_EQ(move_stack[0]->score, -INFINITE_SCORE);
     }
+}
+
+TEST(MoveGeneration, NoMoveEntryBelowTheRoot) {
+    // Lists without even a pseudo-legal move: a smothered king, and a side with
+    // no king and one blocked pawn.  Deeper in a search the mate score counts plies.
+    const struct {
+        const char *fen;
+        int score;
+    } cases[] = {
+        {"6rk/5Npp/8/8/8/8/8/K7 b", 3 - MATE_SCORE},
+        {"8/8/8/8/8/p7/P7/K7 b", 0},
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        ply = 3;
+        list_base = 1;
+        generate_moves(SELECT_ALL, 1);
+        EXPECT_EQ(ply_count[3], 1) << c.fen;
+        EXPECT_EQ(ply_first[3], 2);
+        EXPECT_EQ(move_stack[2]->flags, MF_NONE | MF_FINAL);
+        EXPECT_EQ(move_stack[2]->score, c.score) << c.fen;
+        ply = 0;
+        list_base = 0;
+    }
+}
+
+TEST(MoveGenerationDeathTest, UnknownPieceTypeIsFatal) {
+    // A record whose code names no piece type ends the program from the generator.
+    EXPECT_EXIT(
+        {
+            setup_position("4k3/8/8/8/8/8/8/4K2R w");
+            piece_table[board_index[SQ_H1]]->code = WHITE | 0x05;
+            generate_moves(SELECT_ALL, 1);
+        },
+        ::testing::ExitedWithCode(1), "\\*\\*\\* ERROR in GENMOV: illegal piece type \\*\\*\\*");
 }
 
 TEST(MoveGeneration, PromotionsComeInFour) {
@@ -210,6 +246,13 @@ TEST(MoveGeneration, PromotedPieceMovesAsItsNewType) {
     ASSERT_NE(slot, 0);
     EXPECT_EQ(piece_table[move_stack[slot]->piece]->code, WHITE | QUEEN);
     EXPECT_NE(find_listed("a8h8"), 0);
+
+    // It captures as a queen too: a8xa2 heads the list as the one capture.
+    setup_position("4k3/P7/8/8/8/8/r7/4K3 w");
+    ASSERT_TRUE(play_line({"a7a8q", "e8e7"}));
+    ASSERT_GE(ply_count[0], 1);
+    EXPECT_EQ(coordinate_text(1), "a8a2");
+    EXPECT_EQ(move_stack[1]->captured, board_index[81]);
 }
 
 TEST(MoveGeneration, PromotedPieceInterposes) {

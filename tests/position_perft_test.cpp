@@ -11,6 +11,7 @@
 #include "position/movegen.h"
 #include "position/perft.h"
 #include "search/search_state.h"
+#include "tests/position_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -54,19 +55,26 @@ long long checked_walk(int depth, int &failures) {
 TEST(PerftInvariant, EveryFieldStaysExact) {
     const struct {
         const char *fen;
+        std::vector<std::string> line;  // played first, so that en passant can exist
         int depth;
         long long nodes;
     } cases[] = {
-        {"startpos", 3, 8902},
-        // Both castlings and an en passant capture available.
-        {"r3k2r/pp1p1ppp/8/2pPp3/8/8/PPP2PPP/R3K2R w", 3, 0},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w", 2, 2039},
+        {"startpos", {}, 3, 8902},
+        // Both castlings for both sides, and e5xd6 en passant after the double step.
+        {"r3k2r/pppp1ppp/8/4P3/8/8/PPP2PPP/R3K2R b", {"d7d5"}, 3, 0},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w", {}, 2, 2039},
         // Promotions everywhere.
-        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b", 3, 9483},
-        {"8/PPP4k/8/8/8/8/4Kppp/8 w", 3, 0},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b", {}, 3, 9483},
+        {"8/PPP4k/8/8/8/8/4Kppp/8 w", {}, 3, 0},
     };
     for (const auto &c : cases) {
         setup_position(c.fen);
+        ASSERT_TRUE(play_line(c.line)) << c.fen;
+        if (!c.line.empty()) {
+            ASSERT_NE(find_listed("e5d6"), 0);
+            ASSERT_NE(find_listed("e1g1"), 0);
+            ASSERT_NE(find_listed("e1c1"), 0);
+        }
         int failures = 0;
         ply = root_ply = 1;
         list_base = ply_count[0];
