@@ -1,6 +1,7 @@
 // Perft counts and the incremental-state invariant during perft walks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -144,5 +145,39 @@ TEST_P(PerftSuite, MatchesPublishedCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Epd, PerftSuite, ::testing::Range(0, 131));
+
+// Runs the perft tool and returns its standard output.
+std::string run_perft_tool(const std::string &args) {
+    std::string command = std::string(ZORNET_PERFT_BINARY) + " " + args + " 2>/dev/null";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+TEST(PerftTool, CountsAndDivide) {
+    EXPECT_EQ(run_perft_tool("startpos 3"), "8902\n");
+    // Black to move: white passes first, then black's 20 moves.
+    EXPECT_EQ(run_perft_tool("\"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\" 2"), "600\n");
+    // Divide: one line per root move in the engine's long form, in list order.
+    std::string out = run_perft_tool("\"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w\" 2 divide");
+    std::istringstream lines(out);
+    std::string line, first, last;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (count == 0) first = line;
+        last = line;
+        count++;
+    }
+    EXPECT_EQ(count, 49);
+    EXPECT_EQ(first, "Be2xa6 36");
+    EXPECT_EQ(last, "2039");
+    EXPECT_NE(out.find("\nO-O 43\n"), std::string::npos);
+    EXPECT_NE(out.find("\nO-O-O 43\n"), std::string::npos);
+    EXPECT_NE(out.find("\nd5-d6 41\n"), std::string::npos);
+}
 
 }  // namespace
