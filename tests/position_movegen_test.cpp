@@ -302,4 +302,22 @@ TEST(MoveGeneration, FullCaptureBufferIsFlushedInOrder) {
                                    "g6h5", "f4g5"}));
 }
 
+TEST(MoveGeneration, DiscoveredAndDirectQuietChecks) {
+    // The knight on e4 screens the rook on e1 from the king: all its moves come
+    // first (they discover check), then its two direct checks a second time.
+    setup_position("4k3/8/8/8/4N3/8/8/K3R3 w");
+    generate_moves(SELECT_CHECKS, 1);
+    EXPECT_EQ(list_texts(), (Moves{"e4f6", "e4g5", "e4g3", "e4f2", "e4d2", "e4c3", "e4c5", "e4d6", "e4f6", "e4d6"}));
+    for (int slot = 1; slot <= ply_count[0]; slot++) EXPECT_NE(move_stack[slot]->flags & MF_CHECK, 0u) << slot;
+}
+
+TEST(MoveGeneration, EnPassantAnswersAPawnCheck) {
+    // The double step gives check: the king takes the pawn first (gain 1), then en
+    // passant, then the king steps (lines before diagonals, never onto the checker).
+    setup_position("8/3p4/8/4P3/4K3/8/8/k7 b");
+    ASSERT_TRUE(play_line({"d7d5"}));
+    EXPECT_EQ(list_texts(), (Moves{"e4d5", "e5d6", "e4d4", "e4f4", "e4e3", "e4f5", "e4d3", "e4f3"}));
+    EXPECT_EQ(ply_flags[0], PF_IN_CHECK | PF_FULL);
+}
+
 }  // namespace
