@@ -231,6 +231,8 @@ TEST(MoveGeneration, BookMovesAreChecked) {
         {85, 65, 1}, {85, 55, 0}, {97, 76, 1}, {97, 77, 0}, {95, 97, 0}, {0, 65, 0}, {85, 85, 0},
         {35, 55, 0},  // not white's piece
         {92, 82, 0},  // own piece on the destination
+        {85, 74, 0},  // a pawn reaches an empty square only straight ahead
+        {127, 65, 0}, {85, 127, 0},  // outside the board arrays
     };
     for (const auto &c : cases) EXPECT_EQ(validate_book_move((c.from << 8) | c.to), c.accepted) << c.from << "-" << c.to;
     EXPECT_EQ(ply_count[1], 2);
@@ -318,6 +320,33 @@ TEST(MoveGeneration, EnPassantAnswersAPawnCheck) {
     ASSERT_TRUE(play_line({"d7d5"}));
     EXPECT_EQ(list_texts(), (Moves{"e4d5", "e5d6", "e4d4", "e4f4", "e4e3", "e4f5", "e4d3", "e4f3"}));
     EXPECT_EQ(ply_flags[0], PF_IN_CHECK | PF_FULL);
+}
+
+TEST(MoveGeneration, BookCastlingNeedsRookAndPath) {
+    // Make cannot castle without the rook or through pieces, so such book moves are refused.
+    const struct {
+        const char *fen;
+        int to, accepted;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w", 97, 1},
+        {"4k3/8/8/8/8/8/8/R3K2R w", 93, 1},
+        {"4k3/8/8/8/8/8/8/R3K1NR w", 97, 0},
+        {"4k3/8/8/8/8/8/8/RN2K3 w", 93, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w", 97, 0},
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        ply = root_ply = 1;
+        list_base = ply_count[0];
+        start_list();
+        EXPECT_EQ(validate_book_move((SQ_E1 << 8) | c.to), c.accepted) << c.fen << " " << c.to;
+        EXPECT_EQ(ply_count[1], c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(move_stack[list_base + 1]->flags & MF_CASTLE, MF_CASTLE);
+        }
+        ply = root_ply = 0;
+        list_base = 0;
+    }
 }
 
 }  // namespace
