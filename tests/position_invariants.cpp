@@ -144,6 +144,10 @@ bool position_is_ok(char *why, int why_size) {
     for (int i = 0; i < 2; i++) {
         const SideRecord &s = i == 0 ? white_side : black_side;
         const Expected &x = expected[i];
+        bool white = i == 0;
+        if (s.colour != (white ? WHITE : BLACK) || s.side_number != i + 1 || s.forward != (white ? -10 : 10) ||
+            s.pieces != piece_table + (white ? 0 : 16) || s.other != (white ? &black_side : &white_side))
+            return fail(why, why_size, "set-up fields", i, 0);
         for (int sq = 0; sq < BOARD_SQUARES; sq++)
             if (s.attacks[sq] != x.attacks[sq]) return fail(why, why_size, "attacks", i, sq);
         if (s.mobility != x.mobility) return fail(why, why_size, "mobility", i, s.mobility);
