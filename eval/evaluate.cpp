@@ -149,7 +149,9 @@ static int drawish_scale(int m) {
     int wb = lone_bishop_square(w), bb = lone_bishop_square(b);
     if ((w->count[PAWN] || b->count[PAWN]) && wb && bb && is_light_square(wb) != is_light_square(bb))
         return m / 2;
-    int wp = set_size(w->present & NO_KING_MASK), bp = set_size(b->present & NO_KING_MASK);
+    // Pieces are the low byte: an extra piece in a pawn slot does not count here.
+    int wp = bit_count[w->present & PIECE_BYTE & NO_KING_MASK],
+        bp = bit_count[b->present & PIECE_BYTE & NO_KING_MASK];
     if (w->count[PAWN] == 0 && b->count[PAWN] == 0 && w->count[QUEEN] == 0 && b->count[QUEEN] == 0 &&
         wp >= 1 && wp <= 2 && bp >= 1 && bp <= 2 && w->count[ROOK] < 2 && b->count[ROOK] < 2)
         return m / 2;

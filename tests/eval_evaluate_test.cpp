@@ -6,6 +6,7 @@
 
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "eval/pieces.h"
 #include "eval/stage.h"
 #include "position/board.h"
 #include "search/search_state.h"
@@ -72,6 +73,9 @@ TEST(EvalMaterial, OppositeBishopsHalveSmallEdges) {
         {"4k3/8/8/8/8/8/8/R3KB2 w", 2112 + 448},                     // not a drawish pair
         {"4k1n1/8/8/8/8/8/8/R3K3 w", (1280 - 832) / 2},              // pawnless: halved
         {"4k1n1/8/8/8/8/8/8/R3KB2 w", 2112 - 832},                   // 1280 is too much to halve
+        // A third knight sits in a pawn slot: two pieces in the low byte, still halved.
+        {"4k2r/8/b7/8/8/8/8/1NNNK3 w", (2496 - 2112) / 2},
+        {"4k2r/8/b7/8/8/8/8/1NN1K3 w", (1664 - 2112) / 2},
     });
 }
 
@@ -218,6 +222,32 @@ TEST(Evaluate, PawnHashHitGivesTheFreshScore) {
         EXPECT_EQ(stat_evalpos, full + 1);
         EXPECT_EQ(pawn_hash[pawn_key % PAWN_HASH_SIZE].key, pawn_key);
         EXPECT_EQ(evaluate(-INFINITE_SCORE, INFINITE_SCORE), fresh);
+    }
+}
+
+TEST(Evaluate, PositionalLayerAddsAttacksPinsAndHangingPieces) {
+    // Pure endgames (s = 0), so attacked material counts its full pawn units.
+    const struct {
+        const char *fen;
+        int attacked; // (V(THEM attacked) >> s) - (V(US attacked) >> s)
+        int xrays;    // pins and skewers, then the hanging pieces beyond the first
+    } cases[] = {
+        {"4k3/8/2n5/1B6/8/8/8/4K3 w", 3, 16 * 3},    // black's knight pinned to its king
+        {"4k3/8/2n5/1B6/8/8/8/4K3 b", -3, -16 * 3},  // the same, black to move
+        {"4k3/8/8/8/P2r3P/8/8/4K3 w", -2, -(4 + 1)}, // two hanging pawns: the h-pawn counts
+        {"4k3/8/8/8/P2r3P/8/8/4K3 b", 2, 4 + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        set_up(c.fen);
+        ASSERT_EQ(stage_open + stage_middle, 0);
+        const SideRecord *us = side_to_move, *them = opponent;
+        int m = material_layer();
+        int rest = us->placement - them->placement + pawn_terms(us) - pawn_terms(them) + piece_terms(us) -
+                   piece_terms(them);
+        int p = c.attacked + rest + c.xrays;
+        ASSERT_LT(p < 0 ? -p : p, lazy_margin);
+        EXPECT_EQ(evaluate(-INFINITE_SCORE, INFINITE_SCORE), m + p);
     }
 }
 
