@@ -179,6 +179,10 @@ std::vector<unsigned char> snapshot() {
     add(&hash_key, sizeof hash_key);
     add(&pawn_key, sizeof pawn_key);
     add(&game_ply, sizeof game_ply);
+    // The set-up words are fixed for a whole search.
+    int stage[] = {stage_open, stage_middle, stage_end, ending_code, lazy_margin};
+    add(stage, sizeof stage);
+    add(last_stage, sizeof last_stage);
     return out;
 }
 
