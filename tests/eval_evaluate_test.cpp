@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "eval/evaluate.h"
@@ -11,6 +12,7 @@
 #include "position/board.h"
 #include "search/search_state.h"
 #include "tests/position_invariants.h"
+#include "tests/position_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -207,6 +209,28 @@ TEST(Evaluate, ChangesNothingButCountersAndPawnHash) {
         EXPECT_EQ(first, second);
         EXPECT_EQ(stat_eval, calls + 2);
         EXPECT_EQ(stat_eval_plies, plies + 6);
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_TRUE(position_is_ok());
+    }
+}
+
+TEST(Evaluate, ChangesNothingAlongAGame) {
+    // An exchange Ruy Lopez: captures, castling, a queen trade; each position as a search would see it.
+    const std::vector<std::string> game = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6",
+                                           "b5c6", "d7c6", "e1g1", "f7f6", "d2d4", "e5d4",
+                                           "f3d4", "c6c5", "d4b3", "d8d1", "f1d1"};
+    set_up("startpos");
+    for (size_t i = 0; i <= game.size(); i++) {
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            ASSERT_TRUE(play_line({game[i - 1]}));
+        }
+        compute_game_stage();
+        prepare_evaluation();
+        std::vector<unsigned char> before = snapshot();
+        pawn_hash[pawn_key % PAWN_HASH_SIZE].key = pawn_key ^ 1; // a fresh structure first
+        int fresh = evaluate(-INFINITE_SCORE, INFINITE_SCORE);
+        EXPECT_EQ(evaluate(-INFINITE_SCORE, INFINITE_SCORE), fresh); // then a pawn-hash hit
         EXPECT_TRUE(snapshot() == before);
         EXPECT_TRUE(position_is_ok());
     }
