@@ -43,7 +43,9 @@ TEST(EvalMaterial, LoneKingRule) {
         {"7k/8/8/8/8/8/7P/4KB2 w", 832 + 256},       // h-pawn, light bishop: wrong corner, no bonus
         {"7k/8/8/8/8/8/7P/3KB3 w", 832 + 256 + 448}, // dark bishop controls h8
         {"7k/8/8/8/8/8/7P/3KB3 b", -(832 + 256 + 448)},
-        {"7k/8/8/8/8/8/8/4KNN1 w", 1664}, // two knights: no bonus, but no bound either
+        {"k3b3/p7/8/8/8/8/8/7K w", -(832 + 256)},       // black a-pawn, light bishop: a1 is dark
+        {"k2b4/p7/8/8/8/8/8/7K w", -(832 + 256 + 448)}, // dark bishop controls a1
+        {"7k/8/8/8/8/8/8/4KNN1 w", 1664},               // two knights: no bonus, but no bound either
         {"7k/8/8/8/8/8/8/4KNN1 b", -1664},
         {"7k/8/8/8/8/8/8/4KN2 w", 0}, // one minor piece never wins
         {"7k/8/8/8/8/8/8/4KB2 b", 0},
