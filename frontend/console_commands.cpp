@@ -115,9 +115,9 @@ static void switch_flag(uint32_t flag, const char *argument, bool yes_means_off)
 }
 
 // Takes a file name: an extension .POS or .PGN becomes current, the base is cut to 8 characters.
-// A name with a directory in it is refused: game files stay in the working directory.
-static void take_file_name(const char *argument, bool with_extension) {
-    if (strpbrk(argument, "/\\")) return;
+// A name with a directory in it is refused (false): game files stay in the working directory.
+static bool take_file_name(const char *argument, bool with_extension) {
+    if (strpbrk(argument, "/\\")) return false;
     char name[COMMENT_SIZE];
     copy_text(name, sizeof name, argument);
     if (with_extension) {
@@ -131,6 +131,7 @@ static void take_file_name(const char *argument, bool with_extension) {
     }
     if (strlen(name) > FILE_BASE_CHARS) name[FILE_BASE_CHARS] = 0;
     copy_text(file_base, sizeof file_base, name);
+    return true;
 }
 
 // Edits one square from 'E1=K' (no piece after '=' empties it); CMD_SQUARE or 0.
@@ -189,10 +190,9 @@ int execute_command(const char *word, const char *argument) {
     case CMD_SQUARE: return argument ? edit_square(argument) : 0;
     case CMD_SAVE:
     case CMD_LOAD:
-        if (argument) take_file_name(argument, true);
-        return code;
     case CMD_LIST:
-        if (argument) take_file_name(argument, false);
+        // A refused name is no command: nothing is written or read under another name.
+        if (argument && !take_file_name(argument, code != CMD_LIST)) return 0;
         return code;
     case CMD_STATISTICS: switch_flag(GF_POST, argument, false); return CMD_DONE;
     case CMD_ANALYSIS: switch_flag(GF_ANALYSIS, argument, false); return CMD_DONE;

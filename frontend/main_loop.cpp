@@ -165,7 +165,8 @@ int read_input() {
     bool pondered = false;
     int code = 0;
     while (code == 0) {
-        if ((game_flags & GF_PONDER) && !pondered) {
+        // Once the input has ended no reply can end a ponder search: the wait ends as EX does.
+        if ((game_flags & GF_PONDER) && !pondered && !input_at_end()) {
             code = ponder();
             pondered = true;
         } else {

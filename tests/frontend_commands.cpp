@@ -78,10 +78,13 @@ TEST(FrontendCommands, FileNamesAndComment) {
         EXPECT_STREQ(file_base, c.base) << c.line;
         EXPECT_STREQ(file_ext, c.ext) << c.line;
     }
-    parse("SA ../../etc/passwd");  // a directory is refused; the current name stays
+    // A directory is refused: no command, and the current name stays.
+    EXPECT_EQ(parse("SA ../../etc/passwd"), 0);
     EXPECT_STREQ(file_base, "a.b");
-    parse("LO c:\\game.pos");
+    EXPECT_EQ(parse("LO c:\\game.pos"), 0);
+    EXPECT_EQ(parse("LI /tmp/x"), 0);
     EXPECT_STREQ(file_base, "a.b");
+    EXPECT_STREQ(file_ext, ".PgN");
     parse("SA " + std::string(40, 'x'));
     EXPECT_EQ(std::string(file_base), std::string(8, 'x'));
     parse("; a comment with blanks  \n");
@@ -104,6 +107,8 @@ TEST(FrontendCommands, SquareEditsAndPositions) {
     EXPECT_EQ(board[55], 0);
     EXPECT_EQ(parse("SQ e4=k"), 0);  // a second black king is refused
     EXPECT_EQ(parse("SQ I1=K"), 0);
+    EXPECT_EQ(parse("SQ K2=Q"), 0);  // not a1: letters past h wrap into no row
+    EXPECT_EQ(board[91], WHITE | ROOK);
     EXPECT_EQ(parse("SQ e1"), 0);
     EXPECT_EQ(parse("SQ =K"), 0);
     EXPECT_EQ(parse("SQ e==K"), 0);
