@@ -44,8 +44,9 @@ static void read_resign_option(const char *value) {
     errno = 0;
     long n = strtol(value, &end, 10);
     if (end == value || n == 0) return;
+    // Cap before taking the magnitude: the most negative long has no positive twin.
+    if (errno == ERANGE || n > RESIGN_NUMBER_CAP || n < -RESIGN_NUMBER_CAP) n = RESIGN_NUMBER_CAP;
     if (n < 0) n = -n;
-    if (errno == ERANGE || n > RESIGN_NUMBER_CAP) n = RESIGN_NUMBER_CAP;
     resign_threshold = n <= RESIGN_PAWN_LIMIT ? (int)-(n * PAWN_VALUE) : (int)-(n * PAWN_VALUE / 100);
 }
 
@@ -62,13 +63,14 @@ void read_command_line(int argc, char **argv) {
                 if (input_file) fclose(input_file);
                 input_file = *value ? fopen(value, "r") : nullptr;
                 break;
-            case 'h':
-                if (isdigit((unsigned char)*value)) {
-                    errno = 0;
-                    command_hash_size = strtol(value, nullptr, 10);
-                    if (errno == ERANGE) command_hash_size = DEFAULT_HASH_SIZE;
-                }
+            case 'h': {
+                // Read as a decimal long; without a number the size stays.
+                char *end = nullptr;
+                errno = 0;
+                long n = strtol(value, &end, 10);
+                if (end != value && errno != ERANGE) command_hash_size = n;
                 break;
+            }
             case 'l':
                 if (log_file) fclose(log_file);
                 log_file = fopen(*value ? value : DEFAULT_LOG_NAME, "w");
