@@ -238,7 +238,7 @@ static int end_turn() {
     clock_command(CLOCK_SWITCH, 0);
     int first = generate_moves(SELECT_ALL, 1);
     int state = game_state();
-    if (state == 8) first = 0;
+    if (state == STATE_DRAW) first = 0;  // a drawn game is not searched
     show_board(1);
     return first;
 }
@@ -252,6 +252,7 @@ int main_loop(int argc, char **argv) {
     int code = CMD_NEW_GAME;
     // 3. One code per pass.
     for (;;) {
+        code = run_held_commands(code);
         if (code == CMD_EXIT) end_program();
         act_on(code);
         int first = end_turn();

@@ -7,6 +7,7 @@
 #include "position/board.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
+#include "search/search_state.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -150,4 +151,36 @@ TEST(FrontendCommands, NumbersOutOfRangeOrMissingChangeNothing) {
     level_seconds = saved_seconds;
     level_moves = saved_moves;
     clock_seconds[1] = clock_seconds[2] = saved_white;
+}
+
+TEST(FrontendCommands, DuringASearchBoardEditsAndTheTableSizeAreHeldUntilItEnds) {
+    ASSERT_TRUE(setup_position("startpos"));
+    long saved_hash = hash_size;
+    const struct {
+        const char *line;
+        int held, code;
+    } cases[] = {{"PO 4k3/8/8/8/8/8/8/4K3", CMD_POSITION, CMD_POSITION},
+                 {"PO 4k3/8/8/8/8/8/8/4K3 b", CMD_POSITION, CMD_SKIP},
+                 {"SQ e2=", CMD_SQUARE, CMD_SQUARE},
+                 {"SQ I1=K", CMD_SQUARE, 0}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(setup_position("startpos"));
+        search_flags |= SF_SEARCHING;
+        EXPECT_EQ(parse(c.line), c.held) << c.line;
+        EXPECT_EQ(board[21], BLACK | ROOK) << c.line;  // nothing changed under the search
+        EXPECT_EQ(board[85], WHITE | PAWN) << c.line;
+        search_flags &= ~SF_SEARCHING;
+        EXPECT_EQ(run_held_commands(c.held), c.code) << c.line;
+        EXPECT_EQ(board[21], c.code == CMD_POSITION || c.code == CMD_SKIP ? 0 : BLACK | ROOK) << c.line;
+        EXPECT_EQ(board[85], c.code == 0 ? WHITE | PAWN : 0) << c.line;
+        EXPECT_EQ(run_held_commands(CMD_NEW_GAME), CMD_NEW_GAME);  // carried out once
+    }
+    ASSERT_TRUE(setup_position("startpos"));
+    search_flags |= SF_SEARCHING;
+    EXPECT_EQ(parse("HT 1"), 0);
+    EXPECT_EQ(hash_size, saved_hash);
+    search_flags &= ~SF_SEARCHING;
+    EXPECT_EQ(run_held_commands(0), 0);
+    EXPECT_EQ(hash_size, 1000000);
+    hash_allocate(saved_hash);
 }

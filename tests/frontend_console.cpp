@@ -273,3 +273,15 @@ TEST(FrontendConsole, EvaluationLineMarkAndTraceAtTheConsole) {
     EXPECT_EQ(line[15], '\n');
     EXPECT_EQ(run.output.substr(START_BOARD.size() + 16), START_BOARD);
 }
+
+TEST(FrontendConsole, BoardEditsTypedWhileTheEngineThinksWaitForTheSearchToEnd) {
+    // The engine searches K v K; the PO and SQ lines are read by the search itself.
+    const char *set_up[8] = {".......k", ".....Q..", "......K.", "........",
+                             "........", "........", "........", "........"};
+    ProgramRun po = run_piped({}, "po 4k3/8/8/8/8/8/8/4K3\nym\npo 7k/5Q2/6K1/8/8/8/8/8 w\nbd\n");
+    EXPECT_EQ(po.output, START_BOARD + diagram(set_up));
+    const char *edited[8] = {"....k...", "........", "........", "........",
+                             "....Q...", "........", "........", "....K..."};
+    ProgramRun sq = run_piped({}, "po 4k3/8/8/8/8/8/8/4K3\nym\nsq e4=Q\nbd\n");
+    EXPECT_EQ(sq.output, START_BOARD + diagram(edited));
+}
