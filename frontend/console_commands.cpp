@@ -245,6 +245,7 @@ int execute_command(const char *word, const char *argument) {
     }
 }
 
+// Tells whether a character is white space (blank, tab, line end and the like).
 static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }
 
 int parse_command(char *line) {

@@ -47,6 +47,7 @@ static void append(char *buffer, const char *text) {
     buffer[len + n] = 0;
 }
 
+// Appends one character to the move buffer.
 static void append_char(char *buffer, char c) {
     char one[2] = {c, 0};
     append(buffer, one);
