@@ -273,3 +273,22 @@ TEST(FrontendConsole, EvaluationLineMarkAndTraceAtTheConsole) {
     EXPECT_EQ(line[15], '\n');
     EXPECT_EQ(run.output.substr(START_BOARD.size() + 16), START_BOARD);
 }
+
+TEST(FrontendConsole, BoardEditsTypedWhileTheEngineThinksWaitForTheSearchToEnd) {
+    // The engine searches K v K; the PO and SQ lines are read by the search itself.
+    const char *set_up[8] = {".......k", ".....Q..", "......K.", "........",
+                             "........", "........", "........", "........"};
+    ProgramRun po = run_piped({}, "po 4k3/8/8/8/8/8/8/4K3\nym\npo 7k/5Q2/6K1/8/8/8/8/8 w\nbd\n");
+    EXPECT_EQ(po.output, START_BOARD + diagram(set_up));
+    const char *edited[8] = {"....k...", "........", "........", "........",
+                             "....Q...", "........", "........", "....K..."};
+    ProgramRun sq = run_piped({}, "po 4k3/8/8/8/8/8/8/4K3\nym\nsq e4=Q\nbd\n");
+    EXPECT_EQ(sq.output, START_BOARD + diagram(edited));
+}
+
+TEST(FrontendConsole, ShowMovesWithoutLegalMovesAndForOnePieceAfterAnother) {
+    // Black is stalemated (white passes first); then a rook and a king.
+    ProgramRun run = run_piped({}, "po 7k/5Q2/6K1/8/8/8/8/8 b\nsm\npo 7k/8/8/8/8/8/8/R6K w\nsm\n");
+    EXPECT_EQ(run.output, START_BOARD + "\nNo legal moves.\n\n" +
+                              "\na1-a2 a3 a4 a5 a6 a7 a8 b1 c1 d1 e1 f1 g1 \nh1-h2 g1 g2 \n\n");
+}
