@@ -106,7 +106,7 @@ static bool lone_king_bonus(const SideRecord *s) {
     if ((s->sliders & 0xFFFF) == 0 && k <= 1) return false;
     if (k == 2 && s->count[KNIGHT] == 2) return false;
     if (k == 2 && s->count[BISHOP] == 1 && s->count[KNIGHT] == 1) return false;
-    if (k == 2 && s->count[BISHOP] == 1 && s->count[PAWN] == 1 && (s->pawn_files & 0x81)) {
+    if (k == 2 && s->count[BISHOP] == 1 && s->count[PAWN] == 1 && (s->pawn_files & ROOK_PAWN_FILES)) {
         // A rook pawn with the bishop of the wrong colour for its corner is a draw.
         bool white = s->colour == WHITE;
         int corner = s->pawn_files & 0x01 ? (white ? SQ_A8 : SQ_A1) : (white ? SQ_H8 : SQ_H1);
@@ -132,14 +132,14 @@ static int threat_penalty(const SideRecord *us) {
     if (set_size(us->threatened) >= 2) return DOUBLE_THREAT;
     uint32_t h = hanging_set(us);
     if (bit_count[h & PIECE_BYTE] >= 2) return DOUBLE_THREAT;
-    if ((h & 0xFE) && xray_losses(us, h & 0xFE)) return DOUBLE_THREAT;
+    if ((h & PIECES_NO_KING) && xray_losses(us, h & PIECES_NO_KING)) return DOUBLE_THREAT;
     if (set_size(h) >= 2) return SINGLE_THREAT;
     return 0;
 }
 
 // Returns the square of the side's only piece when that piece is a bishop, else 0.
 static int lone_bishop_square(const SideRecord *s) {
-    if (bit_count[s->present & PIECE_BYTE & NO_KING_MASK] != 1 || s->count[BISHOP] != 1) return 0;
+    if (bit_count[s->present & PIECES_NO_KING] != 1 || s->count[BISHOP] != 1) return 0;
     return slot_record(s, lowest_slot(s->type_set[BISHOP] & 0xFFFF))->square;
 }
 
@@ -149,7 +149,9 @@ static int drawish_scale(int m) {
     int wb = lone_bishop_square(w), bb = lone_bishop_square(b);
     if ((w->count[PAWN] || b->count[PAWN]) && wb && bb && is_light_square(wb) != is_light_square(bb))
         return m / 2;
-    int wp = set_size(w->present & NO_KING_MASK), bp = set_size(b->present & NO_KING_MASK);
+    // Pieces are the low byte: an extra piece in a pawn slot does not count here.
+    int wp = bit_count[w->present & PIECE_BYTE & NO_KING_MASK],
+        bp = bit_count[b->present & PIECE_BYTE & NO_KING_MASK];
     if (w->count[PAWN] == 0 && b->count[PAWN] == 0 && w->count[QUEEN] == 0 && b->count[QUEEN] == 0 &&
         wp >= 1 && wp <= 2 && bp >= 1 && bp <= 2 && w->count[ROOK] < 2 && b->count[ROOK] < 2)
         return m / 2;
@@ -158,7 +160,7 @@ static int drawish_scale(int m) {
 
 // Returns the pin and skewer losses of a side in pawn units times the unit.
 static int pin_losses(const SideRecord *s) {
-    uint32_t attacked = s->slider_attacked & 0xFE;
+    uint32_t attacked = s->slider_attacked & PIECES_NO_KING;
     if (!attacked) return 0;
     uint32_t lost = xray_losses(s, attacked);
     return lost ? PIN_UNIT * pawn_units(lost) : 0;

@@ -10,10 +10,12 @@
 #include "position/board.h"
 
 // ---- Constants ------------------------------------------------------------
-constexpr uint32_t KING_BIT = 0x0001;     // slot 1 of a piece set
-constexpr uint32_t PIECE_BYTE = 0x00FF;   // king, queen, rooks, bishops, knights
-constexpr uint32_t NO_KING_MASK = 0xFFFE; // a set without its king
-constexpr uint32_t PAWN_BYTE = 0xFF00;    // the eight pawn slots
+constexpr uint32_t KING_BIT = 0x0001;       // slot 1 of a piece set
+constexpr uint32_t PIECE_BYTE = 0x00FF;     // king, queen, rooks, bishops, knights
+constexpr uint32_t NO_KING_MASK = 0xFFFE;   // a set without its king
+constexpr uint32_t PAWN_BYTE = 0xFF00;      // the eight pawn slots
+constexpr uint32_t PIECES_NO_KING = 0x00FE; // queen, rooks, bishops, knights
+constexpr uint32_t ROOK_PAWN_FILES = 0x81;  // the a- and h-file in a file set
 
 // ---- Operations -----------------------------------------------------------
 // Returns the king-step distance between two squares.

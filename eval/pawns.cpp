@@ -142,7 +142,8 @@ static bool is_blocked(const SideRecord *x, int q) {
 
 uint32_t passed_pawns(const SideRecord *x, uint32_t *files) {
     uint32_t passed = 0, passed_files = 0;
-    uint32_t pawns = x->present & PAWN_BYTE;
+    // Only real pawns: a piece promoted or set up in a pawn slot is no passed pawn.
+    uint32_t pawns = x->type_set[PAWN];
     while (int slot = pop_slot(pawns)) {
         int q = slot_record(x, slot)->square;
         int f = q % 10 - 1;

@@ -85,12 +85,17 @@ extern char game_result[RESULT_SIZE];
 extern bool save_on_quit;
 extern int resign_threshold;
 extern FILE *input_file;
+extern int held_edit_code;       // PO or SQ typed during a search, carried out after it (0: none)
+extern long held_hash_size;      // HT typed during a search, applied after it
+extern bool hash_size_held;
 
 // ---- Operations -----------------------------------------------------------
 // Splits a writable line into word and argument and executes it; 0 for nothing or CMD_DONE.
 int parse_command(char *line);
 // Looks the word up in the command table and acts; a command code or the move it names.
 int execute_command(const char *word, const char *argument);
+// Carries out what a search held back (a table size, a position edit); the code to act on.
+int run_held_commands(int code);
 // Handles a console line with the console-only answers; the code that ends the wait or 0.
 int console_line(char *line);
 // Prints the full (full != 0) or the short help text.

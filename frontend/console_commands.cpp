@@ -115,9 +115,9 @@ static void switch_flag(uint32_t flag, const char *argument, bool yes_means_off)
 }
 
 // Takes a file name: an extension .POS or .PGN becomes current, the base is cut to 8 characters.
-// A name with a directory in it is refused: game files stay in the working directory.
-static void take_file_name(const char *argument, bool with_extension) {
-    if (strpbrk(argument, "/\\")) return;
+// A name with a directory in it is refused (false): game files stay in the working directory.
+static bool take_file_name(const char *argument, bool with_extension) {
+    if (strpbrk(argument, "/\\")) return false;
     char name[COMMENT_SIZE];
     copy_text(name, sizeof name, argument);
     if (with_extension) {
@@ -131,6 +131,7 @@ static void take_file_name(const char *argument, bool with_extension) {
     }
     if (strlen(name) > FILE_BASE_CHARS) name[FILE_BASE_CHARS] = 0;
     copy_text(file_base, sizeof file_base, name);
+    return true;
 }
 
 // Edits one square from 'E1=K' (no piece after '=' empties it); CMD_SQUARE or 0.
@@ -151,6 +152,30 @@ static void set_clock(int side_number, const char *argument) {
     if (read_number(argument, 0, MAX_CLOCK_SETTING, &seconds)) clock_command((unsigned)seconds, side_number);
 }
 
+// The argument of a held position edit.
+static char held_edit_argument[COMMENT_SIZE];
+
+// Holds a position edit until the search has unwound: editing the board under it would corrupt the game.
+static int hold_edit(int code, const char *argument) {
+    copy_text(held_edit_argument, sizeof held_edit_argument, argument);
+    held_edit_code = code;
+    return code;  // the code ends the search; the main loop then carries the edit out
+}
+
+int run_held_commands(int code) {
+    if (hash_size_held) {
+        hash_size_held = false;
+        hash_allocate(held_hash_size);
+    }
+    if (held_edit_code == 0) return code;
+    int edit = held_edit_code;
+    held_edit_code = 0;
+    char argument[COMMENT_SIZE];
+    copy_text(argument, sizeof argument, held_edit_argument);
+    code = execute_command(edit == CMD_SQUARE ? "sq" : "po", argument);
+    return code == CMD_DONE ? 0 : code;
+}
+
 int execute_command(const char *word, const char *argument) {
     // 1. The word buffer; a word too long for it is no command and no move.
     if (!word || strlen(word) >= MOVE_WORD_SIZE) return 0;
@@ -162,7 +187,8 @@ int execute_command(const char *word, const char *argument) {
             break;
         }
     if (code == 0) return parse_move(move_word);
-    // 2. The commands carried out here.
+    // 2. The commands carried out here; while a search runs, board edits and the table wait for its end.
+    bool searching = (search_flags & SF_SEARCHING) != 0;
     long number;
     switch (code) {
     case CMD_WHITE_CLOCK:
@@ -185,14 +211,17 @@ int execute_command(const char *word, const char *argument) {
         return CMD_DONE;
     case CMD_POSITION:
         if (!argument) return CMD_POSITION;
+        if (searching) return hold_edit(code, argument);
         return parse_forsyth(argument) == BLACK ? CMD_SKIP : CMD_POSITION;
-    case CMD_SQUARE: return argument ? edit_square(argument) : 0;
+    case CMD_SQUARE:
+        if (!argument) return 0;
+        if (searching) return hold_edit(code, argument);
+        return edit_square(argument);
     case CMD_SAVE:
     case CMD_LOAD:
-        if (argument) take_file_name(argument, true);
-        return code;
     case CMD_LIST:
-        if (argument) take_file_name(argument, false);
+        // A refused name is no command: nothing is written or read under another name.
+        if (argument && !take_file_name(argument, code != CMD_LIST)) return 0;
         return code;
     case CMD_STATISTICS: switch_flag(GF_POST, argument, false); return CMD_DONE;
     case CMD_ANALYSIS: switch_flag(GF_ANALYSIS, argument, false); return CMD_DONE;
@@ -201,7 +230,13 @@ int execute_command(const char *word, const char *argument) {
     case CMD_TRACE: return CMD_DONE;
     case CMD_HASH:
         if (!argument) return CMD_SETTINGS;
-        if (read_number(argument, LONG_MIN, LONG_MAX, &number)) hash_allocate(number);
+        if (!read_number(argument, LONG_MIN, LONG_MAX, &number)) return CMD_DONE;
+        if (searching) {
+            held_hash_size = number;  // the search keeps its table until it ends
+            hash_size_held = true;
+        } else {
+            hash_allocate(number);
+        }
         return CMD_DONE;
     case CMD_COMMENT:
         if (argument) copy_text(game_comment, sizeof game_comment, argument);
@@ -210,6 +245,7 @@ int execute_command(const char *word, const char *argument) {
     }
 }
 
+// Tells whether a character is white space (blank, tab, line end and the like).
 static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }
 
 int parse_command(char *line) {

@@ -15,3 +15,6 @@ char game_result[RESULT_SIZE] = "";
 bool save_on_quit = false;
 int resign_threshold = NEVER_RESIGN;
 FILE *input_file = nullptr;
+int held_edit_code = 0;
+long held_hash_size = 0;
+bool hash_size_held = false;

@@ -70,6 +70,14 @@ static bool input_waiting() {
     return r > 0;
 }
 
+bool input_at_end() {
+    if (buffer_start == buffer_end && !input_ended) {
+        struct pollfd p = {0, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) fill_buffer();  // ready: this read does not block
+    }
+    return input_ended && buffer_start == buffer_end;
+}
+
 const char *read_console_line() {
     // 1. During a search only every 32768th call looks, and only for waiting input.
     if (search_flags & SF_SEARCHING) {

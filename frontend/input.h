@@ -19,5 +19,7 @@ extern bool input_ended;  // standard input reached its end
 // Returns a code from the input or 0 (mode > 0: clear the pending code; 0: read one
 // waiting line; < 0: only hand over a pending code).
 int poll_input(int mode);
+// Tells, without blocking, whether standard input has ended with nothing left to read.
+bool input_at_end();
 // Returns the next input line (line end kept, cut to 253 characters) or nullptr.
 const char *read_console_line();

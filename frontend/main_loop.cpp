@@ -44,8 +44,9 @@ static void read_resign_option(const char *value) {
     errno = 0;
     long n = strtol(value, &end, 10);
     if (end == value || n == 0) return;
+    // Cap before taking the magnitude: the most negative long has no positive twin.
+    if (errno == ERANGE || n > RESIGN_NUMBER_CAP || n < -RESIGN_NUMBER_CAP) n = RESIGN_NUMBER_CAP;
     if (n < 0) n = -n;
-    if (errno == ERANGE || n > RESIGN_NUMBER_CAP) n = RESIGN_NUMBER_CAP;
     resign_threshold = n <= RESIGN_PAWN_LIMIT ? (int)-(n * PAWN_VALUE) : (int)-(n * PAWN_VALUE / 100);
 }
 
@@ -62,13 +63,14 @@ void read_command_line(int argc, char **argv) {
                 if (input_file) fclose(input_file);
                 input_file = *value ? fopen(value, "r") : nullptr;
                 break;
-            case 'h':
-                if (isdigit((unsigned char)*value)) {
-                    errno = 0;
-                    command_hash_size = strtol(value, nullptr, 10);
-                    if (errno == ERANGE) command_hash_size = DEFAULT_HASH_SIZE;
-                }
+            case 'h': {
+                // Read as a decimal long; without a number the size stays.
+                char *end = nullptr;
+                errno = 0;
+                long n = strtol(value, &end, 10);
+                if (end != value && errno != ERANGE) command_hash_size = n;
                 break;
+            }
             case 'l':
                 if (log_file) fclose(log_file);
                 log_file = fopen(*value ? value : DEFAULT_LOG_NAME, "w");
@@ -165,7 +167,8 @@ int read_input() {
     bool pondered = false;
     int code = 0;
     while (code == 0) {
-        if ((game_flags & GF_PONDER) && !pondered) {
+        // Once the input has ended no reply can end a ponder search: the wait ends as EX does.
+        if ((game_flags & GF_PONDER) && !pondered && !input_at_end()) {
             code = ponder();
             pondered = true;
         } else {
@@ -235,7 +238,7 @@ static int end_turn() {
     clock_command(CLOCK_SWITCH, 0);
     int first = generate_moves(SELECT_ALL, 1);
     int state = game_state();
-    if (state == 8) first = 0;
+    if (state == STATE_DRAW) first = 0;  // a drawn game is not searched
     show_board(1);
     return first;
 }
@@ -249,6 +252,7 @@ int main_loop(int argc, char **argv) {
     int code = CMD_NEW_GAME;
     // 3. One code per pass.
     for (;;) {
+        code = run_held_commands(code);
         if (code == CMD_EXIT) end_program();
         act_on(code);
         int first = end_turn();

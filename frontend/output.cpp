@@ -112,12 +112,12 @@ static void protocol_status_line(int code) {
     const char *text = code >= 0 && code < STATUS_CODES ? protocol_status[code] : "";
     if (*text) {
         if (code == last_status) return;
-        const char *result = code == 4 ? (engine_side == WHITE ? "1-0" : "0-1") : "1/2-1/2";
+        const char *result = code == STATE_ENGINE_MATES ? (engine_side == WHITE ? "1-0" : "0-1") : "1/2-1/2";
         console_print("%s {%s}\n", result, text);
         last_status = code;
         return;
     }
-    if (code == 0 && resign_flag)
+    if (code == STATE_AFTER_ENGINE_MOVE && resign_flag)
         console_print(engine_side == WHITE ? "0-1 {white resigns}\n" : "1-0 {black resigns}\n");
     else
         last_status = 0;
@@ -133,7 +133,7 @@ int show_status(int code) {
         console_print("? -> help\n");
         help_hint_pending = false;
     }
-    if (code == 0 && resign_flag) console_print("I RESIGN.\n");
+    if (code == STATE_AFTER_ENGINE_MOVE && resign_flag) console_print("I RESIGN.\n");
     if (code == STATUS_REPEAT) code = last_status;
     else last_status = code;
     if (code >= 0 && code < STATUS_CODES) console_print("%s", console_status[code]);

@@ -50,6 +50,7 @@ int letter_piece(int c, int with_colour) {
     return with_colour ? code : code & 0x3F;
 }
 
+// Tells whether a byte is an ASCII letter or digit (bytes above 0x7F are neither).
 static bool is_letter(char c) { return isalpha((unsigned char)c) != 0; }
 static bool is_digit(char c) { return isdigit((unsigned char)c) != 0; }
 

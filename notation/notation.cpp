@@ -8,6 +8,8 @@
 
 int square_of(char letter, char digit) {
     int upper = letter >= 'a' && letter <= 'z' ? letter - 0x20 : letter;
+    // Letters past h would wrap into the next row ('K2' onto a1), so they name the border instead.
+    if (upper < 'A' || upper > 'H' || digit < '1' || digit > '8') return OFF_BOARD_SQUARE;
     return upper - 10 * digit + 516;
 }
 
@@ -45,6 +47,7 @@ static void append(char *buffer, const char *text) {
     buffer[len + n] = 0;
 }
 
+// Appends one character to the move buffer.
 static void append_char(char *buffer, char c) {
     char one[2] = {c, 0};
     append(buffer, one);

@@ -14,12 +14,13 @@
 constexpr int MOVE_WORD_SIZE = 50;   // the move reader's word buffer, terminator included
 constexpr int MOVE_TEXT_SIZE = 20;   // move_text's buffer
 constexpr int SQUARE_TEXT_SIZE = 3;  // square_text's buffer
+constexpr int OFF_BOARD_SQUARE = 0;  // a border square: what a letter or digit off the board names
 
 // ---- Globals --------------------------------------------------------------
 extern char move_word[MOVE_WORD_SIZE];
 
 // ---- Operations -----------------------------------------------------------
-// Returns the mailbox square named by a file letter and a rank digit (border squares for junk).
+// Returns the mailbox square named by a file letter and a rank digit (a border square for junk).
 int square_of(char letter, char digit);
 // Returns the two-character text of a playing square.
 const char *square_text(int sq);

@@ -11,7 +11,7 @@ static inline int add_attack(SideRecord *own, uint32_t b, int s) {
         uint32_t v = piece_bit(board_index[s]);
         if (code & own->colour) {
             own->defended |= v;
-            if ((b & 0x0C) && (v & 0x0C)) own->rooks_connected = 0x0C;
+            if ((b & SET_ROOKS) && (v & SET_ROOKS)) own->rooks_connected = SET_ROOKS;
         } else {
             SideRecord *enemy = own->other;
             if ((uint32_t)board_mask[s] & a) enemy->threatened |= v;
@@ -31,7 +31,7 @@ static inline int remove_attack(SideRecord *own, uint32_t b, int s) {
         if (code & own->colour) {
             if (a == 0) {
                 own->defended &= ~v;
-                if ((b & 0x0C) && (v & 0x0C)) own->rooks_connected = 0;
+                if ((b & SET_ROOKS) && (v & SET_ROOKS)) own->rooks_connected = 0;
             }
         } else {
             SideRecord *enemy = own->other;
@@ -43,6 +43,7 @@ static inline int remove_attack(SideRecord *own, uint32_t b, int s) {
     return -1;
 }
 
+// Tells whether step d leads toward the side's promotion rank.
 static inline bool is_forward(const SideRecord *own, int d) { return d * own->forward > 10; }
 
 // Visits the attack squares of piece n on sq, adding (add) or removing its attacks.
@@ -117,7 +118,7 @@ static void update_rays_through(int sq, bool add) {
     SideRecord *sides[2] = {&white_side, &black_side};
     for (SideRecord *side : sides) {
         uint32_t set = side->attacks[sq] & side->sliders;
-        while (set & 0xFFFF) {
+        while (set & SET_SLOTS) {
             int slot = lowest_slot(set);
             set &= ~(1u << (slot - 1));
             PieceRecord *slider = side->pieces[slot];
@@ -137,6 +138,7 @@ static void update_rays_through(int sq, bool add) {
     }
 }
 
+// Returns the random_keys index of piece n, as its current type, on sq.
 static inline int key_index(int n, int sq) {
     static const int kind_of_type[20] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 5};
     int colour_index = n <= 16 ? 0 : 1;

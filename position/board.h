@@ -36,6 +36,12 @@ constexpr int ROOK_VALUE = 1280;
 constexpr int QUEEN_VALUE = 2384;
 constexpr int KING_VALUE = 16384;
 
+// Slot bits of a piece set.
+constexpr uint32_t SET_KING = 0x0001;   // slot 1
+constexpr uint32_t SET_ROOKS = 0x000C;  // slots 3 and 4
+constexpr uint32_t SET_HEAVY = 0x000E;  // the queen and rook slots
+constexpr uint32_t SET_SLOTS = 0xFFFF;  // all sixteen slots
+
 constexpr int SQ_A8 = 21, SQ_H8 = 28, SQ_A1 = 91, SQ_H1 = 98, SQ_E1 = 95, SQ_E8 = 25;
 
 // ---- Move flags (MoveRecord.flags) ----------------------------------------

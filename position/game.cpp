@@ -24,7 +24,7 @@ void play_move(int slot) {
     if (!(rec->flags & MF_NONE)) {
         const PieceRecord *mover = piece_table[rec->piece];
         uint32_t b = piece_bit(rec->piece);
-        uint32_t others = side_to_move->attacks[rec->to] & ~b & 0xFFFF;
+        uint32_t others = side_to_move->attacks[rec->to] & ~b & SET_SLOTS;
         while (others) {
             int q = lowest_slot(others);
             others &= ~(1u << (q - 1));
@@ -89,6 +89,7 @@ void step_through(int n) {
     }
 }
 
+// Tells whether code is one colour bit plus one of the six piece types.
 static bool is_piece_code(int code) {
     int type = code & TYPE_MASK, colour = code & ~TYPE_MASK;
     bool type_ok = type == KNIGHT || type == BISHOP || type == ROOK || type == QUEEN || type == PAWN || type == KING;

@@ -60,12 +60,12 @@ int make_move(int slot) {
     mover->moves_made += 1;
     side_to_move->moved |= piece_bit(rec->piece);
     // 9. Legality: the mover's king must not stand attacked.
-    if (side_to_move->attacked & 1) {
+    if (side_to_move->attacked & SET_KING) {
         rec->score = -INFINITE_SCORE;
         return 0;
     }
     // 10. Check.
-    if (opponent->attacked & 1) rec->flags |= MF_CHECK;
+    if (opponent->attacked & SET_KING) rec->flags |= MF_CHECK;
     return 1;
 }
 

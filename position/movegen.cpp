@@ -18,7 +18,7 @@ int gen_stage[MAX_PLY + 1];
 uint32_t gen_select[MAX_PLY + 1];
 long stat_gen = 0;
 
-// Moves occupy slots 1..LAST_SLOT; a list reaching slot 1000 overflows.
+// Moves occupy slots 1..999; a list reaching slot 1000 overflows.
 constexpr int STACK_LIMIT = 1000;
 constexpr int CAPTURE_BUFFER_SIZE = 19;
 constexpr int MAX_DEFERRED = 27;
@@ -31,15 +31,18 @@ void allocate_moves() {
     for (int i = 0; i < MOVE_STACK_SIZE; i++) move_stack[i] = &move_block[i];
 }
 
+// Returns the type of the piece on sq (0 when empty).
 static inline int type_of(int sq) { return board[sq] & TYPE_MASK; }
+// Tells whether sq holds a piece of the side to move of exactly this type.
 static inline bool is_own(int sq, int type) { return board[sq] == (side_to_move->colour | type); }
+// Returns the slot 1..16 of a piece number.
 static inline int slot_of(int number) { return ((number - 1) & 15) + 1; }
 
 void start_list() {
     ply_flags[ply] = ply_count[ply] = ply_first[ply] = gen_stage[ply] = 0;
     gen_select[ply] = 0;
     move_stack[0]->score = -INFINITE_SCORE;
-    ply_flags[ply] = side_to_move->attacked & 1 ? PF_IN_CHECK : 0;
+    ply_flags[ply] = side_to_move->attacked & SET_KING ? PF_IN_CHECK : 0;
     ply_key[ply] = hash_key;
 }
 
@@ -73,7 +76,7 @@ int add_move(int from, int to, uint32_t flags) {
         rec->captured = (uint8_t)(flags & MF_EN_PASSANT ? board_index[to - side_to_move->forward] : board_index[to]);
         if (flags & MF_NONE) {
             // 4. The no-legal-move entry scores mate or stalemate.
-            rec->score = side_to_move->attacked & 1 ? ply - MATE_SCORE : 0;
+            rec->score = side_to_move->attacked & SET_KING ? ply - MATE_SCORE : 0;
             return 1;
         }
         // 5. At the game position and the root only legal moves stay, marked for repetition.
@@ -103,6 +106,7 @@ struct PendingCapture {
     int code;
 };
 
+// Adds the buffered captures in buffer order and empties the buffer.
 static void flush_captures(PendingCapture *buffer, int &n) {
     for (int i = 1; i <= n; i++) add_move(buffer[i].code >> 8, buffer[i].code & 0xFF, 0);
     n = 0;
@@ -114,14 +118,14 @@ static void captures(uint32_t targets, int lo, int hi) {
     int n = 0;
     buffer[0].gain = GAIN_SENTINEL;
     buffer[0].code = 0;
-    targets &= 0xFFFF;
+    targets &= SET_SLOTS;
     while (targets) {
         int tslot = lowest_slot(targets);
         targets &= ~(1u << (tslot - 1));
         const PieceRecord *target = opponent->pieces[tslot];
         int v = target->square;
         if (v == 0) continue;
-        uint32_t attackers = side_to_move->attacks[v] & 0xFFFF;
+        uint32_t attackers = side_to_move->attacks[v] & SET_SLOTS;
         if (!attackers) continue;
         int g0 = target->value / 256;
         bool defended = opponent->attacks[v] != 0;
@@ -171,6 +175,7 @@ static void step_moves(int slot, const int *steps, int limit) {
     while (n > 0) add_move(sq, deferred[--n], 0);
 }
 
+// Adds the single step of a pawn, and the double step while it has never moved.
 static void pawn_pushes(int slot) {
     const PieceRecord *rec = side_to_move->pieces[slot];
     int sq = rec->square, fwd = side_to_move->forward;
@@ -180,6 +185,7 @@ static void pawn_pushes(int slot) {
     if (rec->moves_made == 0 && board[t + fwd] == 0) add_move(sq, t + fwd, 0);
 }
 
+// Adds the quiet moves of one piece by its current type.
 static void piece_moves(int slot) {
     switch (side_to_move->pieces[slot]->code & TYPE_MASK) {
     case KNIGHT: step_moves(slot, knight_steps, 1); break;
@@ -210,19 +216,20 @@ static void moves_of_set(uint32_t set) {
 // Adds the quiet moves of all pieces: pieces in danger first.
 static void quiet_moves() {
     const SideRecord *s = side_to_move;
-    uint32_t all = s->present & ~s->pawns_7 & 0xFFFF;
+    uint32_t all = s->present & ~s->pawns_7 & SET_SLOTS;
     moves_of_set(all & s->attacked & (s->threatened | ~s->defended));
-    all = s->present & ~s->pawns_7 & 0xFFFF;
+    all = s->present & ~s->pawns_7 & SET_SLOTS;
     moves_of_set(all & s->attacked & s->defended & ~s->threatened);
-    all = s->present & ~s->pawns_7 & ~s->attacked & 0xFFFF;
+    all = s->present & ~s->pawns_7 & ~s->attacked & SET_SLOTS;
     for (int slot = 8; slot >= 1; slot--)
         if (all & (1u << (slot - 1))) piece_moves(slot);
     for (int slot = 9; slot <= 16; slot++)
         if (all & (1u << (slot - 1))) piece_moves(slot);
 }
 
+// Adds the promotions of the pawns on their seventh rank that can step forward.
 static void promotions_by_push() {
-    uint32_t set = side_to_move->pawns_7 & 0xFFFF;
+    uint32_t set = side_to_move->pawns_7 & SET_SLOTS;
     while (set) {
         int slot = lowest_slot(set);
         set &= ~(1u << (slot - 1));
@@ -231,6 +238,7 @@ static void promotions_by_push() {
     }
 }
 
+// Adds the en passant captures of the enemy pawn that has just stepped twice.
 static void en_passant() {
     const MoveRecord *e = get_move(1);
     if (!e || (e->flags & MF_NONE)) return;
@@ -240,10 +248,12 @@ static void en_passant() {
         if (is_own(s, PAWN)) add_move(s, e->to + side_to_move->forward, MF_EN_PASSANT);
 }
 
+// Tells whether sq holds an own rook that has never moved.
 static bool unmoved_own_rook(int sq) {
     return is_own(sq, ROOK) && piece_table[board_index[sq]]->moves_made == 0;
 }
 
+// Adds castling when king and rook are unmoved, the path empty and not attacked.
 static void castling() {
     const PieceRecord *king = side_to_move->pieces[1];
     int k = king->square;
@@ -257,6 +267,7 @@ static void castling() {
 
 // ---- Check evasions -----------------------------------------------------------
 
+// Adds the quiet answers to a check: en passant, king steps and interpositions.
 static void evasions(int k, uint32_t checkers) {
     // 1. En passant may remove a checking pawn.
     en_passant();
@@ -282,7 +293,7 @@ static void evasions(int k, uint32_t checkers) {
                    piece_table[board_index[s - 2 * fwd]]->moves_made == 0) {
             add_move(s - 2 * fwd, s, 0);
         }
-        uint32_t blockers = side_to_move->attacks[s] & 0xFFFE;
+        uint32_t blockers = side_to_move->attacks[s] & SET_SLOTS & ~SET_KING;
         while (blockers) {
             int slot = highest_slot(blockers);
             blockers &= ~(1u << (slot - 1));
@@ -294,8 +305,9 @@ static void evasions(int k, uint32_t checkers) {
 
 // ---- Quiet checks -------------------------------------------------------------
 
+// Adds the moves to t of the pieces of set of either type; they give check.
 static void direct_checks(uint32_t set, int t, int type1, int type2) {
-    uint32_t candidates = side_to_move->attacks[t] & set & 0xFFFF;
+    uint32_t candidates = side_to_move->attacks[t] & set & SET_SLOTS;
     while (candidates) {
         int slot = lowest_slot(candidates);
         candidates &= ~(1u << (slot - 1));
@@ -305,8 +317,9 @@ static void direct_checks(uint32_t set, int t, int type1, int type2) {
     }
 }
 
+// Adds all moves of the own piece on t when it alone screens an own slider from the king.
 static void discovered_checks(uint32_t set, int t, int type1, int type2, int d) {
-    uint32_t candidates = side_to_move->attacks[t] & set & 0xFFFF;
+    uint32_t candidates = side_to_move->attacks[t] & set & SET_SLOTS;
     while (candidates) {
         int slot = lowest_slot(candidates);
         candidates &= ~(1u << (slot - 1));
@@ -333,10 +346,11 @@ static void line_checks(uint32_t set, int e, const int *steps, int type2, bool h
     }
 }
 
+// Adds the quiet checking moves of the pieces in set.
 static void checking_moves(uint32_t set) {
     int e = opponent->pieces[1]->square;
     if (e == 0 || set == 0) return;
-    bool heavy_only = (set & 0x0E) && !(set & ~0x0Eu);
+    bool heavy_only = (set & SET_HEAVY) && !(set & ~SET_HEAVY);
     // 1.-2. Lines and diagonals.
     line_checks(set, e, rook_steps, ROOK, heavy_only);
     if (!heavy_only) line_checks(set, e, bishop_steps, BISHOP, false);
@@ -357,7 +371,7 @@ static void checking_moves(uint32_t set) {
 
 int generate_stage() {
     int at_entry = ply_count[ply];
-    if (side_to_move->attacked & 1) {
+    if (side_to_move->attacked & SET_KING) {
         int k = side_to_move->pieces[1]->square;
         uint32_t checkers = opponent->attacks[k];
         if (!(gen_stage[ply] & GS_FIRST)) {
@@ -415,7 +429,7 @@ int generate_moves(uint32_t select, int all_stages) {
 
 int generate_recaptures(int sq) {
     start_list();
-    uint32_t attackers = side_to_move->attacks[sq] & 0xFFFF;
+    uint32_t attackers = side_to_move->attacks[sq] & SET_SLOTS;
     while (attackers) {
         int slot = highest_slot(attackers);
         attackers &= ~(1u << (slot - 1));

@@ -41,6 +41,7 @@ static long elapsed_seconds() {
     return elapsed < 0 ? 0 : elapsed;
 }
 
+// Tells whether a number is a side_number (1 white, 2 black).
 static bool is_side(int side) { return side == 1 || side == 2; }
 
 // Stops the running clock, charging it what it used but never more than it had.

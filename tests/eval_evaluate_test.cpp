@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "eval/pieces.h"
 #include "eval/stage.h"
 #include "position/board.h"
 #include "search/search_state.h"
 #include "tests/position_invariants.h"
+#include "tests/position_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -40,7 +43,9 @@ TEST(EvalMaterial, LoneKingRule) {
         {"7k/8/8/8/8/8/7P/4KB2 w", 832 + 256},       // h-pawn, light bishop: wrong corner, no bonus
         {"7k/8/8/8/8/8/7P/3KB3 w", 832 + 256 + 448}, // dark bishop controls h8
         {"7k/8/8/8/8/8/7P/3KB3 b", -(832 + 256 + 448)},
-        {"7k/8/8/8/8/8/8/4KNN1 w", 1664}, // two knights: no bonus, but no bound either
+        {"k3b3/p7/8/8/8/8/8/7K w", -(832 + 256)},       // black a-pawn, light bishop: a1 is dark
+        {"k2b4/p7/8/8/8/8/8/7K w", -(832 + 256 + 448)}, // dark bishop controls a1
+        {"7k/8/8/8/8/8/8/4KNN1 w", 1664},               // two knights: no bonus, but no bound either
         {"7k/8/8/8/8/8/8/4KNN1 b", -1664},
         {"7k/8/8/8/8/8/8/4KN2 w", 0}, // one minor piece never wins
         {"7k/8/8/8/8/8/8/4KB2 b", 0},
@@ -72,6 +77,9 @@ TEST(EvalMaterial, OppositeBishopsHalveSmallEdges) {
         {"4k3/8/8/8/8/8/8/R3KB2 w", 2112 + 448},                     // not a drawish pair
         {"4k1n1/8/8/8/8/8/8/R3K3 w", (1280 - 832) / 2},              // pawnless: halved
         {"4k1n1/8/8/8/8/8/8/R3KB2 w", 2112 - 832},                   // 1280 is too much to halve
+        // A third knight sits in a pawn slot: two pieces in the low byte, still halved.
+        {"4k2r/8/b7/8/8/8/8/1NNNK3 w", (2496 - 2112) / 2},
+        {"4k2r/8/b7/8/8/8/8/1NN1K3 w", (1664 - 2112) / 2},
     });
 }
 
@@ -175,6 +183,10 @@ std::vector<unsigned char> snapshot() {
     add(&hash_key, sizeof hash_key);
     add(&pawn_key, sizeof pawn_key);
     add(&game_ply, sizeof game_ply);
+    // The set-up words are fixed for a whole search.
+    int stage[] = {stage_open, stage_middle, stage_end, ending_code, lazy_margin};
+    add(stage, sizeof stage);
+    add(last_stage, sizeof last_stage);
     return out;
 }
 
@@ -204,6 +216,28 @@ TEST(Evaluate, ChangesNothingButCountersAndPawnHash) {
     }
 }
 
+TEST(Evaluate, ChangesNothingAlongAGame) {
+    // An exchange Ruy Lopez: captures, castling, a queen trade; each position as a search would see it.
+    const std::vector<std::string> game = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6",
+                                           "b5c6", "d7c6", "e1g1", "f7f6", "d2d4", "e5d4",
+                                           "f3d4", "c6c5", "d4b3", "d8d1", "f1d1"};
+    set_up("startpos");
+    for (size_t i = 0; i <= game.size(); i++) {
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            ASSERT_TRUE(play_line({game[i - 1]}));
+        }
+        compute_game_stage();
+        prepare_evaluation();
+        std::vector<unsigned char> before = snapshot();
+        pawn_hash[pawn_key % PAWN_HASH_SIZE].key = pawn_key ^ 1; // a fresh structure first
+        int fresh = evaluate(-INFINITE_SCORE, INFINITE_SCORE);
+        EXPECT_EQ(evaluate(-INFINITE_SCORE, INFINITE_SCORE), fresh); // then a pawn-hash hit
+        EXPECT_TRUE(snapshot() == before);
+        EXPECT_TRUE(position_is_ok());
+    }
+}
+
 TEST(Evaluate, PawnHashHitGivesTheFreshScore) {
     const char *fens[] = {
         "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w",
@@ -218,6 +252,32 @@ TEST(Evaluate, PawnHashHitGivesTheFreshScore) {
         EXPECT_EQ(stat_evalpos, full + 1);
         EXPECT_EQ(pawn_hash[pawn_key % PAWN_HASH_SIZE].key, pawn_key);
         EXPECT_EQ(evaluate(-INFINITE_SCORE, INFINITE_SCORE), fresh);
+    }
+}
+
+TEST(Evaluate, PositionalLayerAddsAttacksPinsAndHangingPieces) {
+    // Pure endgames (s = 0), so attacked material counts its full pawn units.
+    const struct {
+        const char *fen;
+        int attacked; // (V(THEM attacked) >> s) - (V(US attacked) >> s)
+        int xrays;    // pins and skewers, then the hanging pieces beyond the first
+    } cases[] = {
+        {"4k3/8/2n5/1B6/8/8/8/4K3 w", 3, 16 * 3},    // black's knight pinned to its king
+        {"4k3/8/2n5/1B6/8/8/8/4K3 b", -3, -16 * 3},  // the same, black to move
+        {"4k3/8/8/8/P2r3P/8/8/4K3 w", -2, -(4 + 1)}, // two hanging pawns: the h-pawn counts
+        {"4k3/8/8/8/P2r3P/8/8/4K3 b", 2, 4 + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        set_up(c.fen);
+        ASSERT_EQ(stage_open + stage_middle, 0);
+        const SideRecord *us = side_to_move, *them = opponent;
+        int m = material_layer();
+        int rest = us->placement - them->placement + pawn_terms(us) - pawn_terms(them) + piece_terms(us) -
+                   piece_terms(them);
+        int p = c.attacked + rest + c.xrays;
+        ASSERT_LT(p < 0 ? -p : p, lazy_margin);
+        EXPECT_EQ(evaluate(-INFINITE_SCORE, INFINITE_SCORE), m + p);
     }
 }
 

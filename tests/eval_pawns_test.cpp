@@ -88,6 +88,7 @@ TEST(EvalPawns, PassedPawnSets) {
         {"4k3/8/8/8/8/4P3/4P3/4K3 w", {75}, 0x10}, // the rear pawn of a doubled pair is not passed
         {"4k3/3pP3/8/8/8/8/8/4K3 w", {35}, 0x10},  // the 7th rank is always passed
         {"4k3/8/8/8/8/8/P1P5/4K3 w", {81, 83}, 0x05},
+        {"4k3/8/8/8/3N4/8/4P3/1N2KN2 w", {85}, 0x10},  // the third knight in a pawn slot is no pawn
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);

@@ -56,6 +56,9 @@ TEST(EvalPieces, TrappedBishop) {
         {"2k5/B1p5/1p6/8/8/8/8/7K w", 0 + 25 - 128},
         // With the king on e8, b8 is safe: one exit -32, closeness (7 - 4)^2 = 9.
         {"4k3/B1p5/1p6/8/8/8/8/7K w", 0 + 9 - 32},
+        // Ba3 with mobility 3 (b2 own, b4, c5): b4 and c5 are covered by enemy pawns, so no safe
+        // exit: mobility 3 + forward 2 gives 30, closeness 0, -128; the pawn term 1 * 8 * 16 / 6.
+        {"7k/8/3p4/2p5/8/B7/1P6/7K w", 30 + 0 - 128 + 21},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);

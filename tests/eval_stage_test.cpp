@@ -62,8 +62,13 @@ TEST(EvalStage, WeightsEndingCodesAndMargins) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", 0, 2, 2, 0, 0, 384}, // set-up at ply 1
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", 31, 0, 4, 0, 0, 384},
         {"r1b1kb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1B1KB1R w", 31, 0, 3, 1, 0, 384},
-        {"4k3/r4ppp/8/8/8/8/R4PPP/4K3 w", 41, 0, 1, 3, 0, 640}, // rook ending
-        {"4k3/b4ppp/8/8/8/8/B4PPP/4K3 w", 41, 0, 0, 4, 0, 832}, // bishop ending
+        {"4k3/r4ppp/8/8/8/8/R4PPP/4K3 w", 41, 0, 1, 3, 0, 640},   // rook ending
+        {"4k3/b4ppp/8/8/8/8/B4PPP/4K3 w", 41, 0, 0, 4, 0, 832},   // bishop ending
+        {"4k3/r4ppp/8/8/8/8/5PPP/RR1QK3 w", 41, 0, 0, 4, 0, 832}, // 22 against 8 pawn units
+        {"4k3/r4ppp/8/8/8/8/5PPP/RR2K3 w", 41, 0, 1, 3, 0, 640},  // 13 against 8: not more than 5
+        {"4k3/r4ppp/8/8/8/8/4PPPP/RR2K3 w", 41, 0, 0, 4, 0, 832}, // 14 against 8
+        {"startpos", 9, 3, 1, 0, 0, 384},                         // a played game past its 8th ply
+        {"startpos", 17, 2, 2, 0, 0, 384},                        // past its 16th ply: the pieces alone
         {"4k3/8/8/8/8/8/8/R1B1K3 w", 0, 0, 0, 4, END_MATING, 832},
         {"4k2q/8/8/8/8/8/8/4K3 w", 0, 0, 0, 4, END_MATING, 832},
         {"4k3/8/8/8/8/8/8/1NB1K3 w", 0, 0, 0, 4, END_KBNK, 832},
@@ -123,11 +128,6 @@ TEST(EvalStage, HashTableIsEmptiedOnlyOnAChange) {
         for (int i = 0; i < ENTRIES; i++)
             table[i] = {0x1234u + i, 0x0123u};
     };
-    // The table's own marking must work for this test to say anything.
-    fill();
-    hash_mark_empty();
-    bool marking_works = (table[0].data & HASH_EMPTY_BITS) == HASH_EMPTY_BITS;
-
     set_up("startpos");
     prepare_evaluation();
     fill();
@@ -136,12 +136,18 @@ TEST(EvalStage, HashTableIsEmptiedOnlyOnAChange) {
         EXPECT_EQ(e.data, 0x0123u);
     set_up("4k3/b4ppp/8/8/8/8/B4PPP/4K3 w", 41);
     EXPECT_EQ(prepare_evaluation(), 1);
-    if (marking_works) {
-        for (const HashEntry &e : table)
-            EXPECT_EQ(e.data & HASH_EMPTY_BITS, HASH_EMPTY_BITS);
+    for (const HashEntry &e : table) {
+        EXPECT_EQ(e.data & HASH_EMPTY_BITS, HASH_EMPTY_BITS);
+        EXPECT_EQ(e.data & ~HASH_EMPTY_BITS, 0x0123u); // only the bound bits are set
     }
+    // Without a hash table a change touches nothing.
+    search_options &= ~SO_HASH;
+    fill();
+    set_up("startpos");
+    EXPECT_EQ(prepare_evaluation(), 1);
+    for (const HashEntry &e : table)
+        EXPECT_EQ(e.data, 0x0123u);
     hash_table = saved_table, hash_size = saved_size, search_options = saved_options;
-    if (!marking_works) GTEST_SKIP() << "hash_mark_empty is still a placeholder";
 }
 
 TEST(EvalStage, TemplatesAreWeightedByStage) {
@@ -229,6 +235,23 @@ TEST(EvalStage, EndgameSteersKingsAndRooksToPassedPawns) {
     EXPECT_EQ(rook->square_value[65], 8 + 44);
     EXPECT_EQ(rook->square_value[95], 0 + 44);
     EXPECT_EQ(rook->square_value[45], 8);
+    EXPECT_TRUE(position_is_ok());
+}
+
+TEST(EvalStage, RookGetsBehindTheEnemyPassedPawn) {
+    set_up("4k3/8/8/8/3p4/8/8/R3K3 w");
+    ASSERT_EQ(stage_end, 4);
+    LogCapture log;
+    prepare_evaluation();
+    // The king (number 1) is adjusted before the rook (number 3).
+    EXPECT_EQ(log.text(), "ANALYSK(W): block BP at d4\nANALYSR(W): get behind BP at d4\n");
+    const PieceRecord *pawn = piece_table[board_index[64]];
+    ASSERT_EQ(pawn->square_value[64], 28); // black pawn on its 5th rank: 7 * 4
+    const PieceRecord *rook = piece_table[board_index[SQ_A1]];
+    // Behind the pawn as seen from black: d5 up to d8 gain w + v = 16 + 28.
+    EXPECT_EQ(rook->square_value[54], 8 + 44);
+    EXPECT_EQ(rook->square_value[24], 0 + 44);
+    EXPECT_EQ(rook->square_value[74], 8); // in front of the pawn: the template alone
     EXPECT_TRUE(position_is_ok());
 }
 

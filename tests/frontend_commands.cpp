@@ -7,6 +7,7 @@
 #include "position/board.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
+#include "search/search_state.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -78,10 +79,13 @@ TEST(FrontendCommands, FileNamesAndComment) {
         EXPECT_STREQ(file_base, c.base) << c.line;
         EXPECT_STREQ(file_ext, c.ext) << c.line;
     }
-    parse("SA ../../etc/passwd");  // a directory is refused; the current name stays
+    // A directory is refused: no command, and the current name stays.
+    EXPECT_EQ(parse("SA ../../etc/passwd"), 0);
     EXPECT_STREQ(file_base, "a.b");
-    parse("LO c:\\game.pos");
+    EXPECT_EQ(parse("LO c:\\game.pos"), 0);
+    EXPECT_EQ(parse("LI /tmp/x"), 0);
     EXPECT_STREQ(file_base, "a.b");
+    EXPECT_STREQ(file_ext, ".PgN");
     parse("SA " + std::string(40, 'x'));
     EXPECT_EQ(std::string(file_base), std::string(8, 'x'));
     parse("; a comment with blanks  \n");
@@ -104,6 +108,8 @@ TEST(FrontendCommands, SquareEditsAndPositions) {
     EXPECT_EQ(board[55], 0);
     EXPECT_EQ(parse("SQ e4=k"), 0);  // a second black king is refused
     EXPECT_EQ(parse("SQ I1=K"), 0);
+    EXPECT_EQ(parse("SQ K2=Q"), 0);  // not a1: letters past h wrap into no row
+    EXPECT_EQ(board[91], WHITE | ROOK);
     EXPECT_EQ(parse("SQ e1"), 0);
     EXPECT_EQ(parse("SQ =K"), 0);
     EXPECT_EQ(parse("SQ e==K"), 0);
@@ -145,4 +151,36 @@ TEST(FrontendCommands, NumbersOutOfRangeOrMissingChangeNothing) {
     level_seconds = saved_seconds;
     level_moves = saved_moves;
     clock_seconds[1] = clock_seconds[2] = saved_white;
+}
+
+TEST(FrontendCommands, DuringASearchBoardEditsAndTheTableSizeAreHeldUntilItEnds) {
+    ASSERT_TRUE(setup_position("startpos"));
+    long saved_hash = hash_size;
+    const struct {
+        const char *line;
+        int held, code;
+    } cases[] = {{"PO 4k3/8/8/8/8/8/8/4K3", CMD_POSITION, CMD_POSITION},
+                 {"PO 4k3/8/8/8/8/8/8/4K3 b", CMD_POSITION, CMD_SKIP},
+                 {"SQ e2=", CMD_SQUARE, CMD_SQUARE},
+                 {"SQ I1=K", CMD_SQUARE, 0}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(setup_position("startpos"));
+        search_flags |= SF_SEARCHING;
+        EXPECT_EQ(parse(c.line), c.held) << c.line;
+        EXPECT_EQ(board[21], BLACK | ROOK) << c.line;  // nothing changed under the search
+        EXPECT_EQ(board[85], WHITE | PAWN) << c.line;
+        search_flags &= ~SF_SEARCHING;
+        EXPECT_EQ(run_held_commands(c.held), c.code) << c.line;
+        EXPECT_EQ(board[21], c.code == CMD_POSITION || c.code == CMD_SKIP ? 0 : BLACK | ROOK) << c.line;
+        EXPECT_EQ(board[85], c.code == 0 ? WHITE | PAWN : 0) << c.line;
+        EXPECT_EQ(run_held_commands(CMD_NEW_GAME), CMD_NEW_GAME);  // carried out once
+    }
+    ASSERT_TRUE(setup_position("startpos"));
+    search_flags |= SF_SEARCHING;
+    EXPECT_EQ(parse("HT 1"), 0);
+    EXPECT_EQ(hash_size, saved_hash);
+    search_flags &= ~SF_SEARCHING;
+    EXPECT_EQ(run_held_commands(0), 0);
+    EXPECT_EQ(hash_size, 1000000);
+    hash_allocate(saved_hash);
 }

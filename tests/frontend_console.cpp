@@ -1,6 +1,10 @@
 // The console game through the real binary with piped input: exact output.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <sstream>
+
 #include <string>
 
 #include "tests/frontend_process.h"
@@ -99,6 +103,27 @@ std::string settings(int tl, int ml, int wt, int bt, long ht) {
            std::to_string(bt) + "\nHT " + std::to_string(ht) + "\n";
 }
 
+// Compares two outputs line by line; a "WT n" or "BT n" line may show one second
+// less than expected, since the running clock can tick between start and query.
+::testing::AssertionResult same_but_for_a_clock_tick(const std::string &actual, const std::string &expected) {
+    std::istringstream a(actual), e(expected);
+    std::string la, le;
+    int line = 0;
+    while (true) {
+        bool more_a = (bool)std::getline(a, la), more_e = (bool)std::getline(e, le);
+        line++;
+        if (!more_a && !more_e) return ::testing::AssertionSuccess();
+        if (more_a != more_e) return ::testing::AssertionFailure() << "line count differs at line " << line;
+        bool clock_line = le.size() > 3 && (le.compare(0, 3, "WT ") == 0 || le.compare(0, 3, "BT ") == 0) &&
+                          la.compare(0, 3, le.substr(0, 3)) == 0;
+        if (clock_line) {
+            long want = atol(le.c_str() + 3), got = atol(la.c_str() + 3);
+            if (got == want || got == want - 1) continue;
+        }
+        if (la != le) return ::testing::AssertionFailure() << "line " << line << ": '" << la << "' != '" << le << "'";
+    }
+}
+
 }  // namespace
 
 TEST(FrontendConsole, PipeShowsNoBannerNoStatusAndTheGroupedMoveList) {
@@ -119,7 +144,7 @@ TEST(FrontendConsole, ClockAndTableCommandsWithoutArgumentShowTheSettings) {
     for (int i = 0; i < 5; i++) expected += settings(300, 101, 300, 300, 1000000);
     expected += settings(60, 40, 50, 70, 1000000);
     expected += settings(60, 101, 50, 70, 0);
-    EXPECT_EQ(run.output, expected);
+    EXPECT_TRUE(same_but_for_a_clock_tick(run.output, expected));
 }
 
 TEST(FrontendConsole, AGameInEveryAcceptedMoveForm) {
@@ -206,7 +231,7 @@ TEST(FrontendConsole, CommandFileRunsFirstThenStandardInputContinues) {
     const char *after_e4[8] = {"rnbqkbnr", "pppppppp", "........", "........",
                                "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
     ProgramRun run = run_piped({"-ccmds.txt"}, "tl\nbd\n", dir);
-    EXPECT_EQ(run.output, START_BOARD + settings(120, 30, 120, 120, 16777216) + diagram(after_e4));
+    EXPECT_TRUE(same_but_for_a_clock_tick(run.output, START_BOARD + settings(120, 30, 120, 120, 16777216) + diagram(after_e4)));
 }
 
 TEST(FrontendConsole, OptionLAloneWritesZornetLog) {
@@ -258,7 +283,7 @@ TEST(FrontendConsole, BadInputNeverChangesTheGame) {
     ProgramRun run = run_piped({"-h1"}, junk + "tl\nbd\n");
     EXPECT_EQ(run.status, 0);
     // The placeholder loader loads nothing, but LO still shows the board.
-    EXPECT_EQ(run.output, START_BOARD + START_BOARD + settings(300, 101, 300, 300, 1000000) + START_BOARD);
+    EXPECT_TRUE(same_but_for_a_clock_tick(run.output, START_BOARD + START_BOARD + settings(300, 101, 300, 300, 1000000) + START_BOARD));
     EXPECT_EQ(run.errors, "");
 }
 
@@ -272,4 +297,23 @@ TEST(FrontendConsole, EvaluationLineMarkAndTraceAtTheConsole) {
     EXPECT_EQ(line.substr(11, 4).find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(line[15], '\n');
     EXPECT_EQ(run.output.substr(START_BOARD.size() + 16), START_BOARD);
+}
+
+TEST(FrontendConsole, BoardEditsTypedWhileTheEngineThinksWaitForTheSearchToEnd) {
+    // The engine searches K v K; the PO and SQ lines are read by the search itself.
+    const char *set_up[8] = {".......k", ".....Q..", "......K.", "........",
+                             "........", "........", "........", "........"};
+    ProgramRun po = run_piped({}, "po 4k3/8/8/8/8/8/8/4K3\nym\npo 7k/5Q2/6K1/8/8/8/8/8 w\nbd\n");
+    EXPECT_EQ(po.output, START_BOARD + diagram(set_up));
+    const char *edited[8] = {"....k...", "........", "........", "........",
+                             "....Q...", "........", "........", "....K..."};
+    ProgramRun sq = run_piped({}, "po 4k3/8/8/8/8/8/8/4K3\nym\nsq e4=Q\nbd\n");
+    EXPECT_EQ(sq.output, START_BOARD + diagram(edited));
+}
+
+TEST(FrontendConsole, ShowMovesWithoutLegalMovesAndForOnePieceAfterAnother) {
+    // Black is stalemated (white passes first); then a rook and a king.
+    ProgramRun run = run_piped({}, "po 7k/5Q2/6K1/8/8/8/8/8 b\nsm\npo 7k/8/8/8/8/8/8/R6K w\nsm\n");
+    EXPECT_EQ(run.output, START_BOARD + "\nNo legal moves.\n\n" +
+                              "\na1-a2 a3 a4 a5 a6 a7 a8 b1 c1 d1 e1 f1 g1 \nh1-h2 g1 g2 \n\n");
 }

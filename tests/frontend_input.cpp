@@ -103,3 +103,14 @@ TEST(FrontendInput, AnXboardLineSwitchesToProtocolMode) {
     EXPECT_TRUE(protocol_mode);
     protocol_mode = false;
 }
+
+TEST(FrontendInput, TheEndOfInputIsSeenWithoutBlocking) {
+    PipedInput input;
+    EXPECT_FALSE(input_at_end());  // nothing yet, and the writer is still there
+    input.type("bd\n");
+    EXPECT_FALSE(input_at_end());
+    input.close_writer();
+    EXPECT_FALSE(input_at_end());  // a line still waits
+    EXPECT_EQ(line_or_none(read_console_line()), "bd\n");
+    EXPECT_TRUE(input_at_end());
+}

@@ -25,7 +25,8 @@ TEST(FrontendOptions, ResignThresholds) {
         const char *option;
         int threshold;
     } cases[] = {{"-r", -28673}, {"-r0", -28673}, {"-r40", -10240}, {"-r41", -104}, {"-r3", -768},
-                 {"-r300", -768}, {"/R1", -256}, {"-r-2", -512},   {"-rx", -28673}, {"-r99999999999999999999", -25600000}};
+                 {"-r300", -768}, {"/R1", -256}, {"-r-2", -512},   {"-rx", -28673}, {"-r99999999999999999999", -25600000},
+                 {"-r-99999999999999999999", -25600000}, {"-r-20000000", -25600000}};
     for (const auto &c : cases) {
         resign_threshold = NEVER_RESIGN;
         read_line({c.option});
@@ -41,6 +42,12 @@ TEST(FrontendOptions, HashSizeBookNameSaveAndProtocol) {
     EXPECT_EQ(command_hash_size, 128);
     read_line({"-H16"});
     EXPECT_EQ(command_hash_size, 16);
+    read_line({"/h+16"});
+    EXPECT_EQ(command_hash_size, 16);
+    read_line({"-h0"});
+    EXPECT_EQ(command_hash_size, 0);  // no table
+    read_line({"-h99999999999999999999"});
+    EXPECT_EQ(command_hash_size, 128);
     read_line({"-h5000000", "-b"});
     EXPECT_EQ(command_hash_size, 5000000);
     EXPECT_TRUE(no_book);

@@ -61,3 +61,21 @@ TEST(FrontendTerminal, StalemateAndDraw) {
     for (int i = 0; i < 9; i++) expected += "YOUR MOVE.\n";
     EXPECT_EQ(status_lines(repeated.output), expected + "DRAW.\n");
 }
+
+TEST(FrontendTerminal, BadInputBringsThePromptBackAndLeavesTheGame) {
+    const std::string start_board =
+        "\n:r:n:b:q:k:b:n:r:\n:p:p:p:p:p:p:p:p:\n: ::: ::: ::: :::\n::: ::: ::: ::: :\n"
+        ": ::: ::: ::: :::\n::: ::: ::: ::: :\n:P:P:P:P:P:P:P:P:\n:R:N:B:Q:K:B:N:R:\n\n";
+    std::string high;
+    for (int c = 0x80; c <= 0xFF; c++) high += (char)c;
+    const std::string lines[] = {std::string(1000, 'e'), high, std::string(60, 'N'), "SA " + std::string(40, 'x'),
+                                 "HT abc", "WT -5", "ML 0", "k4", "SQ K2=Q"};
+    std::string typed;
+    for (const std::string &line : lines) typed += line + "\n";
+    ProgramRun run = run_in_terminal({}, typed + "bd\n");
+    EXPECT_EQ(run.status, 0);
+    std::string expected;
+    for (size_t i = 0; i < sizeof lines / sizeof lines[0] + 2; i++) expected += "YOUR MOVE.\n";
+    EXPECT_EQ(status_lines(run.output), expected);
+    EXPECT_EQ(count_of(run.output, start_board), 2u);
+}

@@ -73,6 +73,9 @@ TEST(NotationMoveReader, WordsInEveryForm) {
         {white_castles, "00", "e1g1"},  {white_castles, "OO", "e1g1"}, {white_castles, "OO!?", "e1g1"},
         {white_castles, "O-O-O", "e1c1"}, {white_castles, "0-0-0", "e1c1"}, {white_castles, "OOO", "e1c1"},
         {black_castles, "O-O", "e8g8"}, {black_castles, "O-O-O", "e8c8"},
+        // Letters past h name no square: before, 'k4' read as a3 and 'k2' as a1.
+        {start, "k4", ""},              {start, "Nk3", ""},            {white_castles, "k2-a3", ""},
+        {white_castles, "Rk3", ""},     {white_castles, "Ra1-k3", ""}, {start, "e2-z9", ""},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(setup_position(c.fen));
@@ -114,6 +117,11 @@ TEST(NotationMoveReader, PromotionSuffixAndLetterPiece) {
     EXPECT_EQ(letter_piece('n', 0), KNIGHT);
     EXPECT_EQ(letter_piece('Q', 0), QUEEN);
     EXPECT_EQ(letter_piece('x', 1), 0);
-    EXPECT_EQ(square_of('E', '2'), 85);
-    EXPECT_EQ(square_of('a', '8'), 21);
+    const struct {
+        char letter, digit;
+        int square;
+    } squares[] = {{'E', '2', 85}, {'a', '8', 21}, {'h', '1', 98}, {'H', '8', 28}, {'I', '1', OFF_BOARD_SQUARE},
+                   {'K', '2', OFF_BOARD_SQUARE}, {'r', '2', OFF_BOARD_SQUARE}, {'Z', '9', OFF_BOARD_SQUARE},
+                   {'a', '0', OFF_BOARD_SQUARE}, {'a', '9', OFF_BOARD_SQUARE}, {'@', '1', OFF_BOARD_SQUARE}};
+    for (const auto &s : squares) EXPECT_EQ(square_of(s.letter, s.digit), s.square) << s.letter << s.digit;
 }

@@ -267,4 +267,22 @@ TEST(Forsyth, BadTextIsHarmless) {
     EXPECT_EQ(white_side.count[QUEEN], 9);
 }
 
+TEST(SquareEdits, ReplacedPromotedPieceIsResetToItsPawn) {
+    // The queen in a pawn slot leaves h1 for a black rook and is a pawn again, off the board.
+    setup_position("4k3/8/8/8/8/8/8/Q3K2Q w");
+    int n = board_index[98];
+    ASSERT_GE(n, 9);
+    EXPECT_EQ(put_piece(WHITE | QUEEN, 98), CMD_SQUARE);  // the same piece: nothing changes
+    EXPECT_EQ(board_index[98], n);
+    EXPECT_EQ(put_piece(BLACK | ROOK, 98), CMD_SQUARE);
+    EXPECT_EQ(board[98], BLACK | ROOK);
+    const PieceRecord *rec = piece_table[n];
+    EXPECT_EQ(rec->square, 0);
+    EXPECT_EQ(rec->code, WHITE | PAWN);
+    EXPECT_EQ(rec->value, PAWN_VALUE);
+    EXPECT_EQ(rec->promoted_at, 0);
+    EXPECT_EQ(white_side.count[QUEEN], 1);
+    EXPECT_TRUE(position_is_ok());
+}
+
 }  // namespace

@@ -144,6 +144,10 @@ bool position_is_ok(char *why, int why_size) {
     for (int i = 0; i < 2; i++) {
         const SideRecord &s = i == 0 ? white_side : black_side;
         const Expected &x = expected[i];
+        bool white = i == 0;
+        if (s.colour != (white ? WHITE : BLACK) || s.side_number != i + 1 || s.forward != (white ? -10 : 10) ||
+            s.pieces != piece_table + (white ? 0 : 16) || s.other != (white ? &black_side : &white_side))
+            return fail(why, why_size, "set-up fields", i, 0);
         for (int sq = 0; sq < BOARD_SQUARES; sq++)
             if (s.attacks[sq] != x.attacks[sq]) return fail(why, why_size, "attacks", i, sq);
         if (s.mobility != x.mobility) return fail(why, why_size, "mobility", i, s.mobility);
@@ -173,9 +177,19 @@ bool position_is_ok(char *why, int why_size) {
         const PieceRecord *r1 = s.pieces[3], *r2 = s.pieces[4];
         bool mutual = r1->square && r2->square && (x.attacks[r1->square] & 0x08) && (x.attacks[r2->square] & 0x04);
         if (mutual && s.rooks_connected != 0x0C) return fail(why, why_size, "rooks_connected", i, 0);
+        uint32_t moved = 0;
+        for (int slot = 1; slot <= 16; slot++)
+            if (s.pieces[slot]->moves_made > 0) moved |= 1u << (slot - 1);
+        if (s.moved != moved) return fail(why, why_size, "moved", i, (int)s.moved);
         for (int slot = 1; slot <= 16; slot++) {
             const PieceRecord *rec = s.pieces[slot];
-            if (!rec->square) continue;
+            if (rec->moves_made < 0) return fail(why, why_size, "moves_made", i, slot);
+            if (!rec->square) {
+                // A piece off the board attacks nothing.
+                if (rec->mobility != 0 || rec->forward_mobility != 0)
+                    return fail(why, why_size, "mobility off the board", i, slot);
+                continue;
+            }
             if (rec->mobility != x.piece_mobility[slot]) return fail(why, why_size, "piece mobility", i, slot);
             if (rec->forward_mobility != x.piece_forward[slot])
                 return fail(why, why_size, "forward mobility", i, slot);

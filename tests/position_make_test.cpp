@@ -216,4 +216,74 @@ TEST(MakeMove, HundredReversiblePliesCountAsDraw) {
     }
 }
 
+TEST(MakeMove, GetMoveInsideASearch) {
+    // Two game moves, then two search moves at plies 1 and 2 (root ply 1).
+    setup_position("startpos");
+    ASSERT_TRUE(play_line({"e2e4", "e7e5"}));
+    ply = root_ply = 1;
+    list_base = ply_count[0];
+    generate_moves(SELECT_ALL, 1);
+    int first = list_base + 1;
+    int nf3 = first;
+    while (coordinate_text(nf3) != "g1f3") nf3++;
+    ASSERT_EQ(make_move(nf3), 1);
+    flip_side(+1);
+    list_base += ply_count[1];
+    ply = 2;
+    generate_moves(SELECT_ALL, 1);
+    int nc6 = list_base + 1;
+    while (coordinate_text(nc6) != "b8c6") nc6++;
+    ASSERT_EQ(make_move(nc6), 1);
+    flip_side(+1);
+    ply = 3;
+    EXPECT_EQ(get_move(1), move_stack[nc6]);
+    EXPECT_EQ(get_move(2), move_stack[nf3]);
+    EXPECT_EQ(get_move(-2), move_stack[nf3]);
+    EXPECT_EQ(get_move(3), &game_history[HISTORY_SIZE - 1].move);  // e7-e5
+    EXPECT_EQ(get_move(4), &game_history[HISTORY_SIZE - 2].move);  // e2-e4
+    EXPECT_EQ(get_move(5), nullptr);                                // before the game
+    // Unwind.
+    ply = 2;
+    flip_side(-1);
+    unmake_move();
+    list_base = ply_count[0];
+    ply = 1;
+    flip_side(-1);
+    unmake_move();
+    ply = root_ply = 0;
+    list_base = 0;
+    EXPECT_TRUE(position_is_ok());
+}
+
+TEST(MakeMove, CountersOfMovesMade) {
+    // The pinned bishop's nine moves are made for the legality test and dropped.
+    const struct {
+        const char *fen;
+        long generated, made, captures;
+        int listed;
+    } cases[] = {
+        {"startpos", 20, 20, 0, 20},
+        {"4r1k1/8/8/8/8/8/4B3/4K3 w", 13, 13, 0, 4},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w", 7, 7, 1, 7},
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        long gen = stat_gen, srch = stat_srch, caps = stat_captures;
+        generate_moves(SELECT_ALL, 1);
+        EXPECT_EQ(stat_gen - gen, c.generated) << c.fen;
+        EXPECT_EQ(stat_srch - srch, c.made) << c.fen;
+        EXPECT_EQ(stat_captures - caps, c.captures) << c.fen;
+        EXPECT_EQ(ply_count[0], c.listed) << c.fen;
+    }
+}
+
+TEST(MakeMove, ReturningToTheStartCountsNothing) {
+    // No move led to the start position, so reaching it again is no repetition.
+    setup_position("startpos");
+    ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1"}));
+    int slot = find_listed("f6g8");
+    ASSERT_NE(slot, 0);
+    EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), 0u);
+}
+
 }  // namespace

@@ -77,7 +77,43 @@ TEST(MoveGeneration, NoLegalMoveEntry) {
         EXPECT_EQ(m->flags, MF_NONE | MF_FINAL);
         EXPECT_EQ(m->score, c.score);
         EXPECT_EQ(ply_flags[0], PF_SINGLE | PF_FULL | c.check_flag);
+        EXPECT_EQ(move_stack[0]->score, -INFINITE_SCORE);
     }
+}
+
+TEST(MoveGeneration, NoMoveEntryBelowTheRoot) {
+    // Lists without even a pseudo-legal move: a smothered king, and a side with
+    // no king and one blocked pawn.  Deeper in a search the mate score counts plies.
+    const struct {
+        const char *fen;
+        int score;
+    } cases[] = {
+        {"6rk/5Npp/8/8/8/8/8/K7 b", 3 - MATE_SCORE},
+        {"8/8/8/8/8/p7/P7/K7 b", 0},
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        ply = 3;
+        list_base = 1;
+        generate_moves(SELECT_ALL, 1);
+        EXPECT_EQ(ply_count[3], 1) << c.fen;
+        EXPECT_EQ(ply_first[3], 2);
+        EXPECT_EQ(move_stack[2]->flags, MF_NONE | MF_FINAL);
+        EXPECT_EQ(move_stack[2]->score, c.score) << c.fen;
+        ply = 0;
+        list_base = 0;
+    }
+}
+
+TEST(MoveGenerationDeathTest, UnknownPieceTypeIsFatal) {
+    // A record whose code names no piece type ends the program from the generator.
+    EXPECT_EXIT(
+        {
+            setup_position("4k3/8/8/8/8/8/8/4K2R w");
+            piece_table[board_index[SQ_H1]]->code = WHITE | 0x05;
+            generate_moves(SELECT_ALL, 1);
+        },
+        ::testing::ExitedWithCode(1), "\\*\\*\\* ERROR in GENMOV: illegal piece type \\*\\*\\*");
 }
 
 TEST(MoveGeneration, PromotionsComeInFour) {
@@ -195,6 +231,8 @@ TEST(MoveGeneration, BookMovesAreChecked) {
         {85, 65, 1}, {85, 55, 0}, {97, 76, 1}, {97, 77, 0}, {95, 97, 0}, {0, 65, 0}, {85, 85, 0},
         {35, 55, 0},  // not white's piece
         {92, 82, 0},  // own piece on the destination
+        {85, 74, 0},  // a pawn reaches an empty square only straight ahead
+        {127, 65, 0}, {85, 127, 0},  // outside the board arrays
     };
     for (const auto &c : cases) EXPECT_EQ(validate_book_move((c.from << 8) | c.to), c.accepted) << c.from << "-" << c.to;
     EXPECT_EQ(ply_count[1], 2);
@@ -210,6 +248,13 @@ TEST(MoveGeneration, PromotedPieceMovesAsItsNewType) {
     ASSERT_NE(slot, 0);
     EXPECT_EQ(piece_table[move_stack[slot]->piece]->code, WHITE | QUEEN);
     EXPECT_NE(find_listed("a8h8"), 0);
+
+    // It captures as a queen too: a8xa2 heads the list as the one capture.
+    setup_position("4k3/P7/8/8/8/8/r7/4K3 w");
+    ASSERT_TRUE(play_line({"a7a8q", "e8e7"}));
+    ASSERT_GE(ply_count[0], 1);
+    EXPECT_EQ(coordinate_text(1), "a8a2");
+    EXPECT_EQ(move_stack[1]->captured, board_index[81]);
 }
 
 TEST(MoveGeneration, PromotedPieceInterposes) {
@@ -222,6 +267,86 @@ TEST(MoveGeneration, PromotedPieceInterposes) {
     EXPECT_NE(std::find(list.begin(), list.end(), "c4e4"), list.end());
     EXPECT_EQ(std::find(list.begin(), list.end(), "b4e4"), list.end());
     for (const std::string &m : list) EXPECT_TRUE(m.substr(0, 2) == "e1" || m == "c4e4") << m;
+}
+
+TEST(MoveGeneration, CheckEvasionOrder) {
+    // Bishop b4 (defended by a5) checks the king on e1: first the winning capture
+    // of the checker, then king steps (lines before diagonals), interpositions
+    // from c3 toward the king (pawn push, then pieces highest slot first), and
+    // last the losing capture by the queen.
+    setup_position("4k3/8/8/p7/1b5Q/P7/2P5/1NB1K3 w");
+    EXPECT_EQ(list_texts(), (Moves{"a3b4", "e1e2", "e1d1", "e1f1", "e1f2", "c2c3", "b1c3", "b1d2", "c1d2", "h4b4"}));
+    EXPECT_EQ(ply_flags[0], PF_IN_CHECK | PF_FULL);
+
+    // The same position taken stage by stage below the root.
+    ply = 1;
+    list_base = ply_count[0];
+    generate_moves(SELECT_ALL, 0);
+    EXPECT_EQ(list_texts(), (Moves{"a3b4"}));
+    EXPECT_EQ(gen_stage[1], GS_FIRST);
+    EXPECT_EQ(ply_flags[1], PF_IN_CHECK);
+    EXPECT_EQ(generate_stage(), 1);
+    EXPECT_EQ(ply_count[1], 10);
+    EXPECT_EQ(gen_stage[1], GS_FIRST | GS_QUIET | GS_LAST);
+    EXPECT_EQ(generate_stage(), 0);
+    EXPECT_EQ(gen_stage[1], GS_DONE);
+    ply = 0;
+    list_base = 0;
+}
+
+TEST(MoveGeneration, FullCaptureBufferIsFlushedInOrder) {
+    // Nineteen captures fill the buffer before the two captures of the queen on
+    // h5 (gain 9) arrive, so those come after the first nineteen, not first.
+    setup_position("q6k/1N2N3/1R1Q2B1/1ppppppq/PPPPPPPP/8/8/4K3 w");
+    generate_moves(SELECT_ALL, 0);
+    EXPECT_EQ(list_texts(), (Moves{"c4b5", "a4b5", "b6b5", "d4c5", "b4c5", "b7c5", "d6c5", "e4d5", "c4d5", "e7d5",
+                                   "d6d5", "f4e5", "d4e5", "d6e5", "g4f5", "e4f5", "e7f5", "g6f5", "h4g5", "g4h5",
+                                   "g6h5", "f4g5"}));
+}
+
+TEST(MoveGeneration, DiscoveredAndDirectQuietChecks) {
+    // The knight on e4 screens the rook on e1 from the king: all its moves come
+    // first (they discover check), then its two direct checks a second time.
+    setup_position("4k3/8/8/8/4N3/8/8/K3R3 w");
+    generate_moves(SELECT_CHECKS, 1);
+    EXPECT_EQ(list_texts(), (Moves{"e4f6", "e4g5", "e4g3", "e4f2", "e4d2", "e4c3", "e4c5", "e4d6", "e4f6", "e4d6"}));
+    for (int slot = 1; slot <= ply_count[0]; slot++) EXPECT_NE(move_stack[slot]->flags & MF_CHECK, 0u) << slot;
+}
+
+TEST(MoveGeneration, EnPassantAnswersAPawnCheck) {
+    // The double step gives check: the king takes the pawn first (gain 1), then en
+    // passant, then the king steps (lines before diagonals, never onto the checker).
+    setup_position("8/3p4/8/4P3/4K3/8/8/k7 b");
+    ASSERT_TRUE(play_line({"d7d5"}));
+    EXPECT_EQ(list_texts(), (Moves{"e4d5", "e5d6", "e4d4", "e4f4", "e4e3", "e4f5", "e4d3", "e4f3"}));
+    EXPECT_EQ(ply_flags[0], PF_IN_CHECK | PF_FULL);
+}
+
+TEST(MoveGeneration, BookCastlingNeedsRookAndPath) {
+    // Make cannot castle without the rook or through pieces, so such book moves are refused.
+    const struct {
+        const char *fen;
+        int to, accepted;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w", 97, 1},
+        {"4k3/8/8/8/8/8/8/R3K2R w", 93, 1},
+        {"4k3/8/8/8/8/8/8/R3K1NR w", 97, 0},
+        {"4k3/8/8/8/8/8/8/RN2K3 w", 93, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w", 97, 0},
+    };
+    for (const auto &c : cases) {
+        setup_position(c.fen);
+        ply = root_ply = 1;
+        list_base = ply_count[0];
+        start_list();
+        EXPECT_EQ(validate_book_move((SQ_E1 << 8) | c.to), c.accepted) << c.fen << " " << c.to;
+        EXPECT_EQ(ply_count[1], c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(move_stack[list_base + 1]->flags & MF_CASTLE, MF_CASTLE);
+        }
+        ply = root_ply = 0;
+        list_base = 0;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Perft counts and the incremental-state invariant during perft walks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "position/movegen.h"
 #include "position/perft.h"
 #include "search/search_state.h"
+#include "tests/position_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -54,19 +56,26 @@ long long checked_walk(int depth, int &failures) {
 TEST(PerftInvariant, EveryFieldStaysExact) {
     const struct {
         const char *fen;
+        std::vector<std::string> line;  // played first, so that en passant can exist
         int depth;
         long long nodes;
     } cases[] = {
-        {"startpos", 3, 8902},
-        // Both castlings and an en passant capture available.
-        {"r3k2r/pp1p1ppp/8/2pPp3/8/8/PPP2PPP/R3K2R w", 3, 0},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w", 2, 2039},
+        {"startpos", {}, 3, 8902},
+        // Both castlings for both sides, and e5xd6 en passant after the double step.
+        {"r3k2r/pppp1ppp/8/4P3/8/8/PPP2PPP/R3K2R b", {"d7d5"}, 3, 0},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w", {}, 2, 2039},
         // Promotions everywhere.
-        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b", 3, 9483},
-        {"8/PPP4k/8/8/8/8/4Kppp/8 w", 3, 0},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b", {}, 3, 9483},
+        {"8/PPP4k/8/8/8/8/4Kppp/8 w", {}, 3, 0},
     };
     for (const auto &c : cases) {
         setup_position(c.fen);
+        ASSERT_TRUE(play_line(c.line)) << c.fen;
+        if (!c.line.empty()) {
+            ASSERT_NE(find_listed("e5d6"), 0);
+            ASSERT_NE(find_listed("e1g1"), 0);
+            ASSERT_NE(find_listed("e1c1"), 0);
+        }
         int failures = 0;
         ply = root_ply = 1;
         list_base = ply_count[0];
@@ -136,5 +145,39 @@ TEST_P(PerftSuite, MatchesPublishedCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Epd, PerftSuite, ::testing::Range(0, 131));
+
+// Runs the perft tool and returns its standard output.
+std::string run_perft_tool(const std::string &args) {
+    std::string command = std::string(ZORNET_PERFT_BINARY) + " " + args + " 2>/dev/null";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+TEST(PerftTool, CountsAndDivide) {
+    EXPECT_EQ(run_perft_tool("startpos 3"), "8902\n");
+    // Black to move: white passes first, then black's 20 moves.
+    EXPECT_EQ(run_perft_tool("\"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\" 2"), "600\n");
+    // Divide: one line per root move in the engine's long form, in list order.
+    std::string out = run_perft_tool("\"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w\" 2 divide");
+    std::istringstream lines(out);
+    std::string line, first, last;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (count == 0) first = line;
+        last = line;
+        count++;
+    }
+    EXPECT_EQ(count, 49);
+    EXPECT_EQ(first, "Be2xa6 36");
+    EXPECT_EQ(last, "2039");
+    EXPECT_NE(out.find("\nO-O 43\n"), std::string::npos);
+    EXPECT_NE(out.find("\nO-O-O 43\n"), std::string::npos);
+    EXPECT_NE(out.find("\nd5-d6 41\n"), std::string::npos);
+}
 
 }  // namespace

@@ -5,5 +5,6 @@
 void start_engine();
 // Sets up a FEN (or "startpos") as the game position at ply 0, with the side to
 // move as the FEN says (black to move: white passes first), and generates the
-// ply-0 legal list.  Returns false when the text was refused.
+// ply-0 legal list.  Always true: the Forsyth reader refuses no text, it skips
+// what it cannot place.
 bool setup_position(const char *fen);

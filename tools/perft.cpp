@@ -8,6 +8,7 @@
 
 #include "frontend/commands.h"
 #include "notation/forsyth.h"
+#include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"
 #include "position/make_move.h"
@@ -15,16 +16,14 @@
 #include "position/perft.h"
 #include "search/search_state.h"
 
-// Formats a move in long coordinate form, e.g. e2e4 or a7a8q.
+// Returns the engine's long form of a move without its padding blanks, e.g. "Ng1-f3".
 static const char *long_form(const MoveRecord *m) {
-    static char text[8];
-    const char *promo = "";
-    if (m->flags & MF_PROMO_Q) promo = "q";
-    else if (m->flags & MF_PROMO_R) promo = "r";
-    else if (m->flags & MF_PROMO_B) promo = "b";
-    else if (m->flags & MF_PROMO_N) promo = "n";
-    snprintf(text, sizeof text, "%c%c%c%c%s", 'a' + m->from % 10 - 1, '1' + (100 - m->from) / 10,
-             'a' + m->to % 10 - 1, '1' + (100 - m->to) / 10, promo);
+    static char text[MOVE_TEXT_SIZE];
+    const char *t = move_text(m, 1);
+    while (*t == ' ') t++;
+    snprintf(text, sizeof text, "%s", t);
+    size_t n = strlen(text);
+    while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
     return text;
 }
 
