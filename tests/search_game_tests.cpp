@@ -126,6 +126,7 @@ static bool not_a_move(const std::string &line) {
 struct GameResult {
     int plies = 0, state = 0, exit_status = -2;
     double longest_move = 0;  // seconds from YM to the announcement
+    double first_control[2] = {0, 0};  // seconds each side used in its first 40 moves
     std::string failure;
 };
 
@@ -165,6 +166,7 @@ static GameResult self_play(const std::vector<std::string> &settings, int max_pl
         if (slot == 0) break;
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
         if (took > r.longest_move) r.longest_move = took;
+        if (r.plies < 80) r.first_control[r.plies % 2] += took;
         redo_limit = game_ply;
         play_move(slot);
         set_sides();
@@ -211,6 +213,10 @@ TEST(SearchGame, WholeGamesAtRealControlsKeepTheClockAboveZero) {
     GameResult control = self_play({"tl 60", "ml 40"}, 300, 65000);
     EXPECT_EQ(control.failure, "");
     EXPECT_LT(control.longest_move, 60.0);
+    EXPECT_LT(control.first_control[0], 60.0);  // each side's forty moves fit its sixty seconds
+    EXPECT_LT(control.first_control[1], 60.0);
+    printf("TL 10 / ML 1: %d plies, longest move %.2f s; TL 60 / ML 40: %d plies, first forty moves %.1f s and %.1f s\n",
+           fixed.plies, fixed.longest_move, control.plies, control.first_control[0], control.first_control[1]);
 }
 
 // Waits for the next announced move; returns its line ("" when none came in time).
