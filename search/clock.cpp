@@ -104,7 +104,10 @@ int time_is_up(int limit) {
     if (tick_counter++ % TICKS_PER_LOOK != 0) return 0;
     long elapsed = elapsed_seconds();
     long left = is_side(running_clock) ? (long)clock_seconds[running_clock] : 0;
-    return elapsed + SAFETY_SECONDS >= left || elapsed + SAFETY_SECONDS >= (long)LIMIT_OVERSHOOT * limit;
+    // The five-second reserve guards the clock; the overshoot brake is measured
+    // against the budget alone, or a budget of one or two seconds would stop
+    // every search at its first look.
+    return elapsed + SAFETY_SECONDS >= left || elapsed >= (long)LIMIT_OVERSHOOT * limit;
 }
 
 void time_budget(int stage_changed) {

@@ -143,10 +143,15 @@ TEST(FrontendClock, TimeIsUpLooksOnlyEvery32768thCall) {
     EXPECT_EQ(time_is_up(1000), 1);
     EXPECT_EQ(tick_counter, 32769u);
     clock_seconds[1] = 1000;
-    clock_start = time(nullptr) - 10;  // 10 + 5 against three budgets
-    tick_counter = 0;
-    EXPECT_EQ(time_is_up(5), 1);
-    tick_counter = 0;
-    EXPECT_EQ(time_is_up(7), 0);
+    // The overshoot brake: three budgets of thinking, without the clock's reserve.
+    const struct {
+        int elapsed, limit, up;
+    } brakes[] = {{10, 3, 1}, {10, 4, 0}, {9, 3, 1}, {0, 1, 0}, {1, 1, 0}, {3, 1, 1}, {4, 2, 0}, {6, 2, 1}};
+    for (const auto &b : brakes) {
+        // The "not up" rows stay two seconds clear of the brake, so a clock tick cannot flip them.
+        clock_start = time(nullptr) - b.elapsed;
+        tick_counter = 0;
+        EXPECT_EQ(time_is_up(b.limit), b.up) << b.elapsed << " s against a budget of " << b.limit;
+    }
     running_clock = 0;
 }
