@@ -83,7 +83,7 @@ const std::string SHORT_HELP =
     "\n";
 
 // Returns the diagram of a board given as eight rows of eight Forsyth letters ('.' empty).
-std::string diagram(const char *rows[8]) {
+std::string diagram(const char *const rows[8]) {
     std::string text = "\n";
     for (int r = 0; r < 8; r++) {
         text += ":";
@@ -155,39 +155,35 @@ TEST(FrontendConsole, AGameInEveryAcceptedMoveForm) {
     EXPECT_EQ(run.output, START_BOARD + diagram(after_opening));
 }
 
-TEST(FrontendConsole, CastlingWordsPromotionAndEnPassant) {
-    // White castles with "OO" and black with '0-0-0'; en passant with 'exd6ep'; 'e8q' promotes.
-    const char *castled[8] = {"..kr...r", "pppq.ppp", "..n.bn..", "....p...",
-                              "....P...", ".....N..", "PPPP.PPP", "RNBQ.RK."};
-    ProgramRun castling = run_piped({}, "po r3k2r/pppq1ppp/2n1bn2/4p3/4P3/5N2/PPPP1PPP/RNBQK2R\nOO\n0-0-0\nbd\n");
-    EXPECT_EQ(castling.output, START_BOARD + diagram(castled));
-    const char *passant[8] = {"rnbqkbnr", "pp..pppp", "...P....", "..p.....",
-                              "........", "........", "PPPP.PPP", "RNBQKBNR"};
-    ProgramRun ep = run_piped({}, "e4\nc5\ne5\nd5\nexd6ep\nbd\n");
-    EXPECT_EQ(ep.output, START_BOARD + diagram(passant));
-    const char *promoted[8] = {"....Q..k", "........", "........", "........",
-                               "........", "........", "........", "....K..."};
-    ProgramRun promo = run_piped({}, "po 7k/4P3/8/8/8/8/8/4K3 w\ne8q\nbd\n");
-    EXPECT_EQ(promo.output, START_BOARD + diagram(promoted));
-    const char *captured[8] = {"...Q...k", "........", "........", "........",
-                               "........", "........", "........", "....K..."};
-    ProgramRun capture = run_piped({}, "po 3r3k/4P3/8/8/8/8/8/4K3 w\nexd8=Q\nbd\n");
-    EXPECT_EQ(capture.output, START_BOARD + diagram(captured));
-}
-
-TEST(FrontendConsole, AmbiguousKnightMoveIsRefusedAndQualifiedOnesAccepted) {
-    const char *by_rank[8] = {"....k...", "........", "........", "........",
-                              "........", ".....N..", "...N....", "....K..."};
-    ProgramRun refused = run_piped({}, "po 4k3/8/8/8/8/8/3N4/4K1N1\nNf3\nbd\n");
-    const char *unchanged[8] = {"....k...", "........", "........", "........",
-                                "........", "........", "...N....", "....K.N."};
-    EXPECT_EQ(refused.output, START_BOARD + diagram(unchanged));
-    ProgramRun accepted = run_piped({}, "po 4k3/8/8/8/8/8/3N4/4K1N1\nN1f3\nbd\n");
-    EXPECT_EQ(accepted.output, START_BOARD + diagram(by_rank));
-    const char *pawns[8] = {"....k...", "........", "........", "........",
-                            "........", "..P.....", "...P....", "....K..."};
-    ProgramRun capture = run_piped({}, "po 4k3/8/8/8/8/2n5/1P1P4/4K3\nBxc3\nbxc3\nbd\n");
-    EXPECT_EQ(capture.output, START_BOARD + diagram(pawns));
+TEST(FrontendConsole, CastlingWordsPromotionEnPassantAndQualifiers) {
+    const struct {
+        const char *input;
+        const char *board[8];
+    } rows[] = {
+        // White castles with "OO" and black with '0-0-0'.
+        {"po r3k2r/pppq1ppp/2n1bn2/4p3/4P3/5N2/PPPP1PPP/RNBQK2R\nOO\n0-0-0\nbd\n",
+         {"..kr...r", "pppq.ppp", "..n.bn..", "....p...", "....P...", ".....N..", "PPPP.PPP", "RNBQ.RK."}},
+        // En passant with 'exd6ep'.
+        {"e4\nc5\ne5\nd5\nexd6ep\nbd\n",
+         {"rnbqkbnr", "pp..pppp", "...P....", "..p.....", "........", "........", "PPPP.PPP", "RNBQKBNR"}},
+        // 'e8q' promotes by a push, 'exd8=Q' by a capture.
+        {"po 7k/4P3/8/8/8/8/8/4K3 w\ne8q\nbd\n",
+         {"....Q..k", "........", "........", "........", "........", "........", "........", "....K..."}},
+        {"po 3r3k/4P3/8/8/8/8/8/4K3 w\nexd8=Q\nbd\n",
+         {"...Q...k", "........", "........", "........", "........", "........", "........", "....K..."}},
+        // 'Nf3' is refused when two knights reach f3; 'N1f3' names the one.
+        {"po 4k3/8/8/8/8/8/3N4/4K1N1\nNf3\nbd\n",
+         {"....k...", "........", "........", "........", "........", "........", "...N....", "....K.N."}},
+        {"po 4k3/8/8/8/8/8/3N4/4K1N1\nN1f3\nbd\n",
+         {"....k...", "........", "........", "........", "........", ".....N..", "...N....", "....K..."}},
+        // 'Bxc3' names no move; 'bxc3' is the pawn capture.
+        {"po 4k3/8/8/8/8/2n5/1P1P4/4K3\nBxc3\nbxc3\nbd\n",
+         {"....k...", "........", "........", "........", "........", "..P.....", "...P....", "....K..."}},
+    };
+    for (const auto &r : rows) {
+        ProgramRun run = run_piped({}, r.input);
+        EXPECT_EQ(run.output, START_BOARD + diagram(r.board)) << r.input;
+    }
 }
 
 TEST(FrontendConsole, TakeBackUndoSkipNewGameAndClear) {
