@@ -102,7 +102,7 @@ void root_iteration(int depth) {
                     child = search(depth - 1, -s - 1, bound, root_ply);
                 } else if (s >= hi) {
                     record_root(cursor, depth, s);
-                    if (!(search_flags & SF_PONDERING) && clock_command(CLOCK_QUERY, 0) > time_limit)
+                    if (clock_command(CLOCK_QUERY, 0) > time_limit)
                         search_flags |= SF_ABORT;
                     child = search(depth - 1, -bound - 1, -s, root_ply);
                 } else {
@@ -243,11 +243,10 @@ void iterate() {
         if (100 * now > LATE_PERCENT * time_limit && best_changed_depth < depth) stop_iterating = 1;
         if (100 * now > EASY_PERCENT * time_limit && best_changed_depth == 0 && depth >= easy_depth)
             stop_iterating = 1;
-        if (stop_iterating) {
-            if (!pondering) {
-                if (easy_depth != 0) easy_depth = (depth + 9 * easy_depth + 5) / 10;
-                if (easy_depth <= EASY_MIN_DEPTH) easy_depth = EASY_MIN_DEPTH;
-            }
+        // A ponder search goes on past its budget until input ends it; the flag marks its result as final.
+        if (stop_iterating && !pondering) {
+            if (easy_depth != 0) easy_depth = (depth + 9 * easy_depth + 5) / 10;
+            if (easy_depth <= EASY_MIN_DEPTH) easy_depth = EASY_MIN_DEPTH;
             break;
         }
     }

@@ -132,6 +132,32 @@ TEST(SearchIterate, ABudgetUsedUpEndsTheIterationUnlessTheScoreFellBehind) {
     EXPECT_EQ(iteration_depth, 1);
 }
 
+TEST(SearchPonder, APonderSearchGoesOnPastItsBudgetAndMarksItsResultFinal) {
+    struct Row {
+        bool pondering;
+        bool completed;  // every root move of the last iteration searched
+        int depth_reached;
+        bool timeout;
+    };
+    const Row rows[] = {
+        {false, false, 1, false},  // thinking: the used-up budget ends the first iteration and the search
+        {true, true, 7, true},     // pondering: on to the cap, the result then counts as final
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.pondering);
+        ASSERT_TRUE(search_position(HANGING_QUEEN, 6));
+        if (row.pondering) search_flags |= SF_PONDERING;
+        IterateResult r = iterate_with(10, 30);
+        bool timeout = (search_flags & SF_PONDER_TIMEOUT) != 0;
+        search_flags &= ~(SF_PONDERING | SF_PONDER_TIMEOUT);
+        EXPECT_EQ(r.completed, row.completed);
+        EXPECT_EQ(stop_iterating, 1);
+        EXPECT_EQ(iteration_depth, row.depth_reached);
+        EXPECT_EQ(timeout, row.timeout);
+        EXPECT_STREQ(move_name(r.best), "e4d5");
+    }
+}
+
 TEST(SearchThink, ThinkReturnsTheGameSlotOfTheChosenMoveWithItsScore) {
     ASSERT_TRUE(search_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 6));
     engine_side = WHITE;
