@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "eval/stage.h"
 #include "frontend/output.h"
+#include "search/clock.h"
 #include "search/ordering.h"
 #include "search/think.h"
 #include "tests/search_helpers.h"
@@ -155,6 +157,33 @@ TEST(SearchPonder, APonderSearchGoesOnPastItsBudgetAndMarksItsResultFinal) {
         EXPECT_EQ(iteration_depth, row.depth_reached);
         EXPECT_EQ(timeout, row.timeout);
         EXPECT_STREQ(move_name(r.best), "e4d5");
+    }
+}
+
+TEST(SearchPonder, AFailHighOfTheFirstRootMoveAfterTheBudgetEndsAPonderSearch) {
+    // Black's win shows only at depth 4, where the first root move fails high.
+    struct Row {
+        time_t started_ago;  // seconds on the running clock
+        int depth_reached;
+        bool aborted;
+    };
+    const Row rows[] = {
+        {100, 4, true},   // past the budget of 50: the fail high ends the search
+        {0, 7, false},    // within it: on to the cap
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.started_ago);
+        ASSERT_TRUE(search_position("8/8/8/8/8/2k5/2p5/2K5 b - - 0 1", 6));
+        search_flags |= SF_PONDERING;
+        running_clock = 1;
+        clock_seconds[1] = 10000;
+        clock_start = time(nullptr) - row.started_ago;
+        iterate_with(50, 0);
+        running_clock = 0;
+        bool aborted = (search_flags & SF_ABORT) != 0;
+        search_flags &= ~(SF_PONDERING | SF_PONDER_TIMEOUT | SF_ABORT);
+        EXPECT_EQ(iteration_depth, row.depth_reached);
+        EXPECT_EQ(aborted, row.aborted);
     }
 }
 
