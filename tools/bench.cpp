@@ -56,33 +56,10 @@ static const char *const bench_positions[] = {
     "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
 };
 
-static void start_up() {
-    allocate_position();
-    allocate_moves();
-    init_ray_tables();
-    init_tables();
-    new_position(CMD_CLEAR);
-    init_slot_values();
-    set_sides();
-    hash_allocate(TABLE_MEGABYTES);
-}
-
 // Sets up a position as the front end does after a set-up, with its legal list at ply 0.
 static void set_up(const char *fen) {
-    ply = root_ply = list_base = 0;
     search_flags = 0;
-    int colour = WHITE;
-    if (strcmp(fen, "startpos") == 0) new_position(CMD_NEW_GAME);
-    else colour = parse_forsyth(fen);
-    set_sides();
-    generate_moves(SELECT_ALL, 1);
-    if (colour == BLACK) {
-        // White passes first, as the front end sets up a black-to-move position.
-        start_list();
-        play_move(finish_list());
-        set_sides();
-        generate_moves(SELECT_ALL, 1);
-    }
+    set_up_game(fen);
     game_flags = GF_SELECTIVE;  // book off, no thinking output
     compute_game_stage();
     update_activity();
@@ -97,7 +74,8 @@ int main(int argc, char **argv) {
                 DEFAULT_DEPTH);
         return 2;
     }
-    start_up();
+    start_position_tables();
+    hash_allocate(TABLE_MEGABYTES);
     depth_cap = depth;
     long total = 0;
     double total_seconds = 0;
