@@ -262,11 +262,18 @@ TEST(SearchPonder, AFinishedPonderSearchIsPlayedAtOnceOnAHit) {
     engine_side = 0;
 }
 
-TEST(SearchPonder, AnInterruptedPonderSearchIsResumedOnAHit) {
-    ASSERT_TRUE(search_position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 1", 2));
+// Sets up an open game with black to move, the engine playing white and
+// expecting ...Nf6 as the reply to ponder on.
+static bool expect_the_knight_reply() {
+    if (!search_position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 1", 2)) return false;
     engine_side = WHITE;
     game_flags |= GF_PONDER;
     expect_reply("g8f6");
+    return true;
+}
+
+TEST(SearchPonder, AnInterruptedPonderSearchIsResumedOnAHit) {
+    ASSERT_TRUE(expect_the_knight_reply());
     LogCapture log;
     ponder();
     EXPECT_FALSE(search_flags & SF_PONDER_TIMEOUT);  // stopped by the cap, not by a rule
@@ -284,10 +291,7 @@ TEST(SearchPonder, AnInterruptedPonderSearchIsResumedOnAHit) {
 }
 
 TEST(SearchPonder, AnotherReplyStartsANewSearch) {
-    ASSERT_TRUE(search_position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 1", 2));
-    engine_side = WHITE;
-    game_flags |= GF_PONDER;
-    expect_reply("g8f6");
+    ASSERT_TRUE(expect_the_knight_reply());
     LogCapture log;
     ponder();
     int other = game_slot("d7d6");
