@@ -10,7 +10,6 @@
 #include "position/board.h"
 
 // ---- Constants ------------------------------------------------------------
-constexpr uint32_t KING_BIT = 0x0001;       // slot 1 of a piece set
 constexpr uint32_t PIECE_BYTE = 0x00FF;     // king, queen, rooks, bishops, knights
 constexpr uint32_t NO_KING_MASK = 0xFFFE;   // a set without its king
 constexpr uint32_t PAWN_BYTE = 0xFF00;      // the eight pawn slots
@@ -37,10 +36,10 @@ inline int pawn_units(uint32_t set) {
 }
 
 // Tells whether a side has nothing on the board but its king.
-inline bool has_king_only(const SideRecord *side) { return (side->present & 0xFFFF) == KING_BIT; }
+inline bool has_king_only(const SideRecord *side) { return (side->present & 0xFFFF) == SET_KING; }
 
 // Tells whether a side has no pieces besides its king (pawns may remain).
-inline bool has_no_pieces(const SideRecord *side) { return (side->present & PIECE_BYTE) == KING_BIT; }
+inline bool has_no_pieces(const SideRecord *side) { return (side->present & PIECE_BYTE) == SET_KING; }
 
 // Returns the board code at any index, a border beyond the array.
 inline int board_at(int q) { return q >= 0 && q < BOARD_SQUARES ? board[q] : BORDER; }
@@ -53,12 +52,6 @@ inline PieceRecord *king_record(const SideRecord *side) { return side->pieces[1]
 
 // Returns the side's material without its king (the king may be missing in a set-up).
 inline int material_without_king(const SideRecord *side) {
-    return side->material - (side->present & KING_BIT ? king_record(side)->value : 0);
+    return side->material - (side->present & SET_KING ? king_record(side)->value : 0);
 }
 
-// Takes the lowest slot out of a set and returns it (0 when the set is empty).
-inline int pop_slot(uint32_t &set) {
-    int slot = lowest_slot(set);
-    if (slot) set &= ~(1u << (slot - 1));
-    return slot;
-}

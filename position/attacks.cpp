@@ -118,9 +118,7 @@ static void update_rays_through(int sq, bool add) {
     SideRecord *sides[2] = {&white_side, &black_side};
     for (SideRecord *side : sides) {
         uint32_t set = side->attacks[sq] & side->sliders;
-        while (set & SET_SLOTS) {
-            int slot = lowest_slot(set);
-            set &= ~(1u << (slot - 1));
+        while (int slot = pop_slot(set)) {
             PieceRecord *slider = side->pieces[slot];
             uint32_t b = 1u << (slot - 1);
             int step = ray_step(sq - slider->square);

@@ -189,4 +189,16 @@ inline int lowest_slot(uint32_t set) { return set & 0xFFFF ? low_bit16[set & 0xF
 inline int highest_slot(uint32_t set) {
     return set & 0xFF00 ? high_bit[(set >> 8) & 0xFF] + 8 : high_bit[set & 0xFF];
 }
+// Takes the lowest slot out of a set and returns it (0 when the set is empty).
+inline int pop_slot(uint32_t &set) {
+    int slot = lowest_slot(set);
+    if (slot) set &= ~(1u << (slot - 1));
+    return slot;
+}
+// Takes the highest slot out of a set and returns it (0 when the set is empty).
+inline int pop_highest_slot(uint32_t &set) {
+    int slot = highest_slot(set);
+    if (slot) set &= ~(1u << (slot - 1));
+    return slot;
+}
 inline int set_size(uint32_t set) { return bit_count[set & 0xFF] + bit_count[(set >> 8) & 0xFF]; }

@@ -25,9 +25,7 @@ void play_move(int slot) {
         const PieceRecord *mover = piece_table[rec->piece];
         uint32_t b = piece_bit(rec->piece);
         uint32_t others = side_to_move->attacks[rec->to] & ~b & SET_SLOTS;
-        while (others) {
-            int q = lowest_slot(others);
-            others &= ~(1u << (q - 1));
+        while (int q = pop_slot(others)) {
             const PieceRecord *p = side_to_move->pieces[q];
             if ((p->code & TYPE_MASK) != (mover->code & TYPE_MASK)) continue;
             rec->flags |= p->square % 10 != mover->square % 10 ? MF_FILE : MF_RANK;

@@ -119,9 +119,7 @@ static void captures(uint32_t targets, int lo, int hi) {
     buffer[0].gain = GAIN_SENTINEL;
     buffer[0].code = 0;
     targets &= SET_SLOTS;
-    while (targets) {
-        int tslot = lowest_slot(targets);
-        targets &= ~(1u << (tslot - 1));
+    while (int tslot = pop_slot(targets)) {
         const PieceRecord *target = opponent->pieces[tslot];
         int v = target->square;
         if (v == 0) continue;
@@ -129,9 +127,7 @@ static void captures(uint32_t targets, int lo, int hi) {
         if (!attackers) continue;
         int g0 = target->value / 256;
         bool defended = opponent->attacks[v] != 0;
-        while (attackers) {
-            int aslot = highest_slot(attackers);
-            attackers &= ~(1u << (aslot - 1));
+        while (int aslot = pop_highest_slot(attackers)) {
             const PieceRecord *attacker = side_to_move->pieces[aslot];
             int gain = g0 - (defended ? attacker->value / 256 : 0);
             if (gain < lo || gain > hi) continue;
@@ -206,9 +202,7 @@ static void piece_moves(int slot) {
 
 // Runs piece_moves for every piece of set, lowest slot first.
 static void moves_of_set(uint32_t set) {
-    while (set) {
-        int slot = lowest_slot(set);
-        set &= ~(1u << (slot - 1));
+    while (int slot = pop_slot(set)) {
         piece_moves(slot);
     }
 }
@@ -230,9 +224,7 @@ static void quiet_moves() {
 // Adds the promotions of the pawns on their seventh rank that can step forward.
 static void promotions_by_push() {
     uint32_t set = side_to_move->pawns_7 & SET_SLOTS;
-    while (set) {
-        int slot = lowest_slot(set);
-        set &= ~(1u << (slot - 1));
+    while (int slot = pop_slot(set)) {
         int sq = side_to_move->pieces[slot]->square;
         if (board[sq + side_to_move->forward] == 0) add_move(sq, sq + side_to_move->forward, MF_PROMO_Q);
     }
@@ -294,9 +286,7 @@ static void evasions(int k, uint32_t checkers) {
             add_move(s - 2 * fwd, s, 0);
         }
         uint32_t blockers = side_to_move->attacks[s] & SET_SLOTS & ~SET_KING;
-        while (blockers) {
-            int slot = highest_slot(blockers);
-            blockers &= ~(1u << (slot - 1));
+        while (int slot = pop_highest_slot(blockers)) {
             const PieceRecord *p = side_to_move->pieces[slot];
             if ((p->code & TYPE_MASK) != PAWN) add_move(p->square, s, 0);
         }
@@ -308,9 +298,7 @@ static void evasions(int k, uint32_t checkers) {
 // Adds the moves to t of the pieces of set of either type; they give check.
 static void direct_checks(uint32_t set, int t, int type1, int type2) {
     uint32_t candidates = side_to_move->attacks[t] & set & SET_SLOTS;
-    while (candidates) {
-        int slot = lowest_slot(candidates);
-        candidates &= ~(1u << (slot - 1));
+    while (int slot = pop_slot(candidates)) {
         const PieceRecord *p = side_to_move->pieces[slot];
         int type = p->code & TYPE_MASK;
         if (type == type1 || type == type2) add_move(p->square, t, MF_CHECK);
@@ -320,9 +308,7 @@ static void direct_checks(uint32_t set, int t, int type1, int type2) {
 // Adds all moves of the own piece on t when it alone screens an own slider from the king.
 static void discovered_checks(uint32_t set, int t, int type1, int type2, int d) {
     uint32_t candidates = side_to_move->attacks[t] & set & SET_SLOTS;
-    while (candidates) {
-        int slot = lowest_slot(candidates);
-        candidates &= ~(1u << (slot - 1));
+    while (int slot = pop_slot(candidates)) {
         const PieceRecord *x = side_to_move->pieces[slot];
         int type = x->code & TYPE_MASK;
         if (type != type1 && type != type2) continue;
@@ -430,9 +416,7 @@ int generate_moves(uint32_t select, int all_stages) {
 int generate_recaptures(int sq) {
     start_list();
     uint32_t attackers = side_to_move->attacks[sq] & SET_SLOTS;
-    while (attackers) {
-        int slot = highest_slot(attackers);
-        attackers &= ~(1u << (slot - 1));
+    while (int slot = pop_highest_slot(attackers)) {
         add_move(side_to_move->pieces[slot]->square, sq, 0);
     }
     finish_list();
