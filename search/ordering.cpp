@@ -27,10 +27,9 @@ void clear_ordering() {
     history_max = history_max_pair = 0;
 }
 
-// Classify a list entry: a capture, a quiet move (no capture, no promotion), its move code.
+// Classify a list entry: a capture, a quiet move (no capture, no promotion).
 static inline bool is_capture(const MoveRecord *m) { return m->captured != 0; }
 static inline bool is_quiet(const MoveRecord *m) { return m->captured == 0 && !(m->flags & MF_PROMO); }
-static inline uint32_t code_of(const MoveRecord *m) { return ((uint32_t)m->from << 8) | m->to; }
 
 // Swaps two positions of the move stack.
 static inline void swap_slots(int a, int b) {
@@ -42,7 +41,7 @@ static inline void swap_slots(int a, int b) {
 // Ranks one move of the picker's pass.
 static uint32_t rank_of(const MoveRecord *m, uint32_t key, uint32_t key2, uint32_t best_so_far,
                         bool before_quiet) {
-    uint32_t code = code_of(m);
+    uint32_t code = (uint32_t)move_code_of(m);
     if (key && code == key) return RANK_PV;
     if (key2 && code == key2) return RANK_HASH;
     if (best_so_far >= RANK_HASH) return RANK_AFTER_KEY;
@@ -128,7 +127,7 @@ void root_select(int cursor) {
 void killer_update(int index) {
     const MoveRecord *m = move_stack[index];
     if (!is_quiet(m)) return;
-    uint32_t code = code_of(m);
+    uint32_t code = (uint32_t)move_code_of(m);
     if (code != killers[ply][0]) {
         killers[ply][1] = killers[ply][0];
         killers[ply][0] = code;

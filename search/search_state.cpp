@@ -52,10 +52,7 @@ void ply_down() {
 }
 
 // Packs a record's squares into a move code.
-int move_code(int index) {
-    const MoveRecord *m = move_stack[index];
-    return (m->from << 8) | m->to;
-}
+int move_code(int index) { return move_code_of(move_stack[index]); }
 
 // Reads the variation hint of this node from the followed column.
 int pv_move_for(int pv_ply) {

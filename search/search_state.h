@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "position/board.h"
+
 // ---- Score scale ----------------------------------------------------------
 constexpr int MATE_SCORE = 28734;
 constexpr int INFINITE_SCORE = 28733;
@@ -70,7 +72,9 @@ extern uint32_t check_set[SEARCH_PLIES];
 void ply_up();
 // Leaves the current ply: the list base moves back to the lower ply's list.
 void ply_down();
-// Returns the move code (from << 8) | to of a move record index.
+// Returns the move code (from << 8) | to of a move record.
+inline int move_code_of(const MoveRecord *m) { return (m->from << 8) | m->to; }
+// Returns the move code of a move record index.
 int move_code(int index);
 // Returns the variation entry this node follows from the node at pv_ply.
 int pv_move_for(int pv_ply);
