@@ -1,8 +1,11 @@
 // Search counters and the statistics report written to the log after a search.
 #include "search/statistics.h"
 
+#include <cstring>
+
 #include "eval/stage.h"
 #include "frontend/output.h"
+#include "notation/notation.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -59,11 +62,9 @@ static long percent(long x, long n) { return avg(100 * x, n); }
 
 // Writes "e2-e4" for two squares into text (at least 6 bytes) and returns it.
 char *square_pair_text(int from, int to, char *text) {
-    text[0] = (char)('a' + from % 10 - 1);
-    text[1] = (char)('1' + (100 - from) / 10);
+    memcpy(text, square_text(from), 2);
     text[2] = '-';
-    text[3] = (char)('a' + to % 10 - 1);
-    text[4] = (char)('1' + (100 - to) / 10);
+    memcpy(text + 3, square_text(to), 2);
     text[5] = 0;
     return text;
 }
