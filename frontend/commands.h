@@ -7,6 +7,7 @@
 // console_line adds the answers only the interactive console gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -90,6 +91,10 @@ extern long held_hash_size;      // HT typed during a search, applied after it
 extern bool hash_size_held;
 
 // ---- Operations -----------------------------------------------------------
+// Copies at most size - 1 characters of text into a buffer of size bytes.
+void copy_text(char *buffer, size_t size, const char *text);
+// Reads a leading decimal number; false when the text holds none or it is out of low..high.
+bool read_number(const char *text, long low, long high, long *value);
 // Splits a writable line into word and argument and executes it; 0 for nothing or CMD_DONE.
 int parse_command(char *line);
 // Looks the word up in the command table and acts; a command code or the move it names.

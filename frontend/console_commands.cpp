@@ -86,7 +86,7 @@ static const char *const short_help[] = {
 };
 
 // Reads a leading decimal number; false when the text holds none or it is out of range.
-static bool read_number(const char *text, long low, long high, long *value) {
+bool read_number(const char *text, long low, long high, long *value) {
     char *end = nullptr;
     errno = 0;
     long v = strtol(text, &end, 10);
@@ -96,7 +96,7 @@ static bool read_number(const char *text, long low, long high, long *value) {
 }
 
 // Copies at most size - 1 characters of text into a buffer of size bytes.
-static void copy_text(char *buffer, size_t size, const char *text) {
+void copy_text(char *buffer, size_t size, const char *text) {
     size_t n = strlen(text);
     if (n >= size) n = size - 1;
     memcpy(buffer, text, n);

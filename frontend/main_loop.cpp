@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,14 +29,6 @@ constexpr int BANNER_RULE = 37;
 
 long command_hash_size = DEFAULT_HASH_SIZE;
 bool no_book = false;
-
-// Copies at most size - 1 characters of text into a buffer of size bytes.
-static void copy_text(char *buffer, size_t size, const char *text) {
-    size_t n = strlen(text);
-    if (n >= size) n = size - 1;
-    memcpy(buffer, text, n);
-    buffer[n] = 0;
-}
 
 // Reads the resign threshold of option r: mated only, pawns, or hundredths of a pawn.
 static void read_resign_option(const char *value) {
@@ -65,10 +58,8 @@ void read_command_line(int argc, char **argv) {
                 break;
             case 'h': {
                 // Read as a decimal long; without a number the size stays.
-                char *end = nullptr;
-                errno = 0;
-                long n = strtol(value, &end, 10);
-                if (end != value && errno != ERANGE) command_hash_size = n;
+                long n;
+                if (read_number(value, LONG_MIN, LONG_MAX, &n)) command_hash_size = n;
                 break;
             }
             case 'l':
