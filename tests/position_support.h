@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
-// Returns the move in slot as coordinate text ("e2e4", "a7a8q").
+struct MoveRecord;
+
+// Returns a move record as coordinate text ("e2e4", "a7a8q").
+std::string record_text(const MoveRecord &m);
+// Returns the move in slot as coordinate text ("none" for the no-move entry).
 std::string coordinate_text(int slot);
 // Returns the current ply's list as coordinate texts, in list order.
 std::vector<std::string> list_texts();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/commands.h"
 #include "position/board.h"
@@ -16,6 +17,7 @@
 #include "search/iterate.h"
 #include "search/search_state.h"
 #include "search/statistics.h"
+#include "tests/position_support.h"
 #include "tests/test_support.h"
 
 // Gives the engine an empty table of at least a few thousand entries.
@@ -81,17 +83,11 @@ inline void play_game_move(const char *text) {
     generate_moves(SELECT_ALL, 1);
 }
 
-// Returns "e2e4" for a record (with the promotion letter).
+// Returns "e2e4" for a record (with the promotion letter); the text lasts until the next call.
 inline const char *move_name(const MoveRecord &m) {
-    static char text[8];
-    text[0] = (char)('a' + m.from % 10 - 1);
-    text[1] = (char)('1' + (100 - m.from) / 10);
-    text[2] = (char)('a' + m.to % 10 - 1);
-    text[3] = (char)('1' + (100 - m.to) / 10);
-    text[4] = m.flags & MF_PROMO_Q ? 'q' : m.flags & MF_PROMO_R ? 'r' : m.flags & MF_PROMO_B ? 'b'
-            : m.flags & MF_PROMO_N ? 'n' : 0;
-    text[5] = 0;
-    return text;
+    static std::string text;
+    text = record_text(m);
+    return text.c_str();
 }
 
 bool oracle_defender_lost(int n);
