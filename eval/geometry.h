@@ -54,4 +54,3 @@ inline PieceRecord *king_record(const SideRecord *side) { return side->pieces[1]
 inline int material_without_king(const SideRecord *side) {
     return side->material - (side->present & SET_KING ? king_record(side)->value : 0);
 }
-

@@ -47,7 +47,7 @@ constexpr int CMD_TRACE = 0x8038;
 constexpr int CMD_UNDO = 0x8039;
 constexpr int CMD_EVALUATE = 0x803B;
 constexpr int CMD_BIT = 0x8000;
-constexpr int CODE_BITS = 0xC000;  // a code with either bit is no move slot
+constexpr int CODE_BITS = 0xC000; // a code with either bit is no move slot
 
 // ---- game_flags -----------------------------------------------------------
 constexpr uint32_t GF_ANALYSIS = 0x0001;
@@ -58,22 +58,22 @@ constexpr uint32_t GF_BOOK = 0x0200;
 constexpr uint32_t GF_SET_UP = 0x0400;
 constexpr uint32_t GF_SELECTIVE = 0x0800;
 constexpr uint32_t GF_PONDER = 0x1000;
-constexpr uint32_t GF_START = 0x1A00;  // book, selective and ponder on at start-up
+constexpr uint32_t GF_START = 0x1A00; // book, selective and ponder on at start-up
 
 // ---- Text sizes (terminator included) -------------------------------------
 constexpr int NAME_SIZE = 80;
-constexpr int FILE_BASE_CHARS = 8;   // file names are cut to this many characters
+constexpr int FILE_BASE_CHARS = 8; // file names are cut to this many characters
 constexpr int FILE_EXT_SIZE = 8;
 constexpr int COMMENT_SIZE = 254;
 constexpr int RESULT_SIZE = 10;
 
 // ---- Defaults -------------------------------------------------------------
 constexpr int NEVER_RESIGN = -28733;
-constexpr int MAX_CLOCK_SETTING = 0xFFEF;  // larger numbers would read as clock operations
+constexpr int MAX_CLOCK_SETTING = 0xFFEF; // larger numbers would read as clock operations
 
 // ---- Globals --------------------------------------------------------------
 extern uint32_t game_flags;
-extern int engine_side;          // colour bits of the side(s) the engine plays
+extern int engine_side; // colour bits of the side(s) the engine plays
 extern bool protocol_mode;
 extern SideRecord *turn_side;
 extern char engine_name[NAME_SIZE];
@@ -86,8 +86,8 @@ extern char game_result[RESULT_SIZE];
 extern bool save_on_quit;
 extern int resign_threshold;
 extern FILE *input_file;
-extern int held_edit_code;       // PO or SQ typed during a search, carried out after it (0: none)
-extern long held_hash_size;      // HT typed during a search, applied after it
+extern int held_edit_code;  // PO or SQ typed during a search, carried out after it (0: none)
+extern long held_hash_size; // HT typed during a search, applied after it
 extern bool hash_size_held;
 
 // ---- Operations -----------------------------------------------------------

@@ -27,15 +27,15 @@ struct CommandWord {
 
 // Searched in this order for the first word equal to the whole command word.
 static const CommandWord command_table[] = {
-    {"ex", CMD_EXIT},         {"ym", CMD_YOUR_MOVE},   {"st", CMD_STOP},        {"tb", CMD_TAKE_BACK},
-    {"un", CMD_UNDO},         {"wt", CMD_WHITE_CLOCK}, {"bt", CMD_BLACK_CLOCK}, {"tl", CMD_TIME_LIMIT},
-    {"ml", CMD_MOVE_LIMIT},   {"ng", CMD_NEW_GAME},    {"cl", CMD_CLEAR},       {"po", CMD_POSITION},
-    {"sq", CMD_SQUARE},       {"sa", CMD_SAVE},        {"lo", CMD_LOAD},        {"li", CMD_LIST},
-    {"?", CMD_HELP},          {"he", CMD_HELP},        {"help", CMD_HELP},      {"??", CMD_FULL_HELP},
-    {"db", CMD_STATISTICS},   {"tr", CMD_TRACE},       {"ev", CMD_EVALUATE},    {"an", CMD_ANALYSIS},
-    {"bd", CMD_BOARD},        {"be", CMD_BEEP},        {"ez", CMD_EASY},        {"mk", CMD_MARK},
-    {"sk", CMD_SKIP},         {"..", CMD_SKIP},        {"...", CMD_SKIP},       {"sm", CMD_SHOW_MOVES},
-    {"ht", CMD_HASH},         {";", CMD_COMMENT},
+    {"ex", CMD_EXIT},       {"ym", CMD_YOUR_MOVE},   {"st", CMD_STOP},        {"tb", CMD_TAKE_BACK},
+    {"un", CMD_UNDO},       {"wt", CMD_WHITE_CLOCK}, {"bt", CMD_BLACK_CLOCK}, {"tl", CMD_TIME_LIMIT},
+    {"ml", CMD_MOVE_LIMIT}, {"ng", CMD_NEW_GAME},    {"cl", CMD_CLEAR},       {"po", CMD_POSITION},
+    {"sq", CMD_SQUARE},     {"sa", CMD_SAVE},        {"lo", CMD_LOAD},        {"li", CMD_LIST},
+    {"?", CMD_HELP},        {"he", CMD_HELP},        {"help", CMD_HELP},      {"??", CMD_FULL_HELP},
+    {"db", CMD_STATISTICS}, {"tr", CMD_TRACE},       {"ev", CMD_EVALUATE},    {"an", CMD_ANALYSIS},
+    {"bd", CMD_BOARD},      {"be", CMD_BEEP},        {"ez", CMD_EASY},        {"mk", CMD_MARK},
+    {"sk", CMD_SKIP},       {"..", CMD_SKIP},        {"...", CMD_SKIP},       {"sm", CMD_SHOW_MOVES},
+    {"ht", CMD_HASH},       {";", CMD_COMMENT},
 };
 
 static const char *const full_help[] = {
@@ -110,8 +110,10 @@ static void switch_flag(uint32_t flag, const char *argument, bool yes_means_off)
         return;
     }
     bool yes = toupper((unsigned char)argument[0]) == 'Y';
-    if (yes != yes_means_off) game_flags |= flag;
-    else game_flags &= ~flag;
+    if (yes != yes_means_off)
+        game_flags |= flag;
+    else
+        game_flags &= ~flag;
 }
 
 // Takes a file name: an extension .POS or .PGN becomes current, the base is cut to 8 characters.
@@ -159,7 +161,7 @@ static char held_edit_argument[COMMENT_SIZE];
 static int hold_edit(int code, const char *argument) {
     copy_text(held_edit_argument, sizeof held_edit_argument, argument);
     held_edit_code = code;
-    return code;  // the code ends the search; the main loop then carries the edit out
+    return code; // the code ends the search; the main loop then carries the edit out
 }
 
 int run_held_commands(int code) {
@@ -206,8 +208,10 @@ int execute_command(const char *word, const char *argument) {
         return CMD_DONE;
     case CMD_MOVE_LIMIT:
         if (!argument) return CMD_SETTINGS;
-        if (strncasecmp(argument, "ALL", 3) == 0) level_moves = SUDDEN_DEATH;
-        else if (read_number(argument, 1, SUDDEN_DEATH, &number)) level_moves = (int)number;
+        if (strncasecmp(argument, "ALL", 3) == 0)
+            level_moves = SUDDEN_DEATH;
+        else if (read_number(argument, 1, SUDDEN_DEATH, &number))
+            level_moves = (int)number;
         return CMD_DONE;
     case CMD_POSITION:
         if (!argument) return CMD_POSITION;
@@ -223,16 +227,25 @@ int execute_command(const char *word, const char *argument) {
         // A refused name is no command: nothing is written or read under another name.
         if (argument && !take_file_name(argument, code != CMD_LIST)) return 0;
         return code;
-    case CMD_STATISTICS: switch_flag(GF_POST, argument, false); return CMD_DONE;
-    case CMD_ANALYSIS: switch_flag(GF_ANALYSIS, argument, false); return CMD_DONE;
-    case CMD_BEEP: switch_flag(GF_BEEP, argument, false); return CMD_DONE;
-    case CMD_EASY: switch_flag(GF_PONDER, argument, true); return CMD_DONE;
-    case CMD_TRACE: return CMD_DONE;
+    case CMD_STATISTICS:
+        switch_flag(GF_POST, argument, false);
+        return CMD_DONE;
+    case CMD_ANALYSIS:
+        switch_flag(GF_ANALYSIS, argument, false);
+        return CMD_DONE;
+    case CMD_BEEP:
+        switch_flag(GF_BEEP, argument, false);
+        return CMD_DONE;
+    case CMD_EASY:
+        switch_flag(GF_PONDER, argument, true);
+        return CMD_DONE;
+    case CMD_TRACE:
+        return CMD_DONE;
     case CMD_HASH:
         if (!argument) return CMD_SETTINGS;
         if (!read_number(argument, LONG_MIN, LONG_MAX, &number)) return CMD_DONE;
         if (searching) {
-            held_hash_size = number;  // the search keeps its table until it ends
+            held_hash_size = number; // the search keeps its table until it ends
             hash_size_held = true;
         } else {
             hash_allocate(number);
@@ -241,7 +254,8 @@ int execute_command(const char *word, const char *argument) {
     case CMD_COMMENT:
         if (argument) copy_text(game_comment, sizeof game_comment, argument);
         return CMD_DONE;
-    default: return code;
+    default:
+        return code;
     }
 }
 
@@ -251,15 +265,18 @@ static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }
 int parse_command(char *line) {
     // 1.-2. The word runs to the next white space.
     if (!line) return 0;
-    while (is_blank(*line)) line++;
+    while (is_blank(*line))
+        line++;
     if (!*line) return 0;
     char *word = line;
-    while (*line && !is_blank(*line)) line++;
+    while (*line && !is_blank(*line))
+        line++;
     // 3. The argument is the rest without its line end.
     char *argument = nullptr;
     if (*line) {
         *line++ = 0;
-        while (is_blank(*line)) line++;
+        while (is_blank(*line))
+            line++;
         if (*line) {
             argument = line;
             line[strcspn(line, "\r\n")] = 0;
@@ -278,13 +295,31 @@ int console_line(char *line) {
         show_board(0);
         code = 0;
         break;
-    case CMD_HELP: show_help(0); code = 0; break;
-    case CMD_FULL_HELP: show_help(1); code = 0; break;
-    case CMD_SETTINGS: show_settings(); code = 0; break;
-    case CMD_SHOW_MOVES: show_moves(); code = 0; break;
-    case CMD_EVALUATE: show_evaluation(); code = 0; break;
-    case CMD_MARK: code = 0; break;  // only the position-file loader marks moves
-    default: break;
+    case CMD_HELP:
+        show_help(0);
+        code = 0;
+        break;
+    case CMD_FULL_HELP:
+        show_help(1);
+        code = 0;
+        break;
+    case CMD_SETTINGS:
+        show_settings();
+        code = 0;
+        break;
+    case CMD_SHOW_MOVES:
+        show_moves();
+        code = 0;
+        break;
+    case CMD_EVALUATE:
+        show_evaluation();
+        code = 0;
+        break;
+    case CMD_MARK:
+        code = 0;
+        break; // only the position-file loader marks moves
+    default:
+        break;
     }
     if (code != 0) return code;
     show_status(STATUS_REPEAT);
@@ -293,9 +328,11 @@ int console_line(char *line) {
 
 void show_help(int full) {
     if (full)
-        for (const char *text : full_help) console_print("%s\n", text);
+        for (const char *text : full_help)
+            console_print("%s\n", text);
     else
-        for (const char *text : short_help) console_print("%s\n", text);
+        for (const char *text : short_help)
+            console_print("%s\n", text);
 }
 
 void show_settings() {

@@ -40,7 +40,7 @@ static bool fill_buffer() {
         buffer_end -= buffer_start;
         buffer_start = 0;
     }
-    if (buffer_end == READ_BUFFER) return true;  // a full buffer is handed out in pieces
+    if (buffer_end == READ_BUFFER) return true; // a full buffer is handed out in pieces
     for (;;) {
         ssize_t n = read(0, read_buffer + buffer_end, (size_t)(READ_BUFFER - buffer_end));
         if (n < 0 && errno == EINTR) continue;
@@ -66,14 +66,14 @@ static bool input_waiting() {
     if (input_ended) return false;
     struct pollfd p = {0, POLLIN, 0};
     int r = poll(&p, 1, 0);
-    if (r < 0) return errno != EINTR;  // the test cannot tell: assume input
+    if (r < 0) return errno != EINTR; // the test cannot tell: assume input
     return r > 0;
 }
 
 bool input_at_end() {
     if (buffer_start == buffer_end && !input_ended) {
         struct pollfd p = {0, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) fill_buffer();  // ready: this read does not block
+        if (poll(&p, 1, 0) > 0) fill_buffer(); // ready: this read does not block
     }
     return input_ended && buffer_start == buffer_end;
 }

@@ -13,7 +13,7 @@ constexpr unsigned POLL_PERIOD = 32768; // searches look at the input once per t
 // ---- Globals --------------------------------------------------------------
 extern int pending_code;
 extern unsigned long poll_counter;
-extern bool input_ended;  // standard input reached its end
+extern bool input_ended; // standard input reached its end
 
 // ---- Operations -----------------------------------------------------------
 // Returns a code from the input or 0 (mode > 0: clear the pending code; 0: read one

@@ -51,7 +51,9 @@ void read_command_line(int argc, char **argv) {
         if (arg[0] == '/' || arg[0] == '-') {
             const char *value = arg[1] ? arg + 2 : arg + 1;
             switch (tolower((unsigned char)arg[1])) {
-            case 'b': no_book = true; break;
+            case 'b':
+                no_book = true;
+                break;
             case 'c':
                 if (input_file) fclose(input_file);
                 input_file = *value ? fopen(value, "r") : nullptr;
@@ -66,10 +68,17 @@ void read_command_line(int argc, char **argv) {
                 if (log_file) fclose(log_file);
                 log_file = fopen(*value ? value : DEFAULT_LOG_NAME, "w");
                 break;
-            case 'n': copy_text(engine_name, sizeof engine_name, value); break;
-            case 'r': read_resign_option(value); break;
-            case 's': save_on_quit = true; break;
-            default: break;
+            case 'n':
+                copy_text(engine_name, sizeof engine_name, value);
+                break;
+            case 'r':
+                read_resign_option(value);
+                break;
+            case 's':
+                save_on_quit = true;
+                break;
+            default:
+                break;
             }
         } else if (strcasecmp(arg, "xboard") == 0 || strcasecmp(arg, "winboard") == 0) {
             protocol_mode = true;
@@ -87,7 +96,7 @@ static void show_banner() {
 }
 
 int start_up(int argc, char **argv) {
-    signal(SIGPIPE, SIG_IGN);  // a reader that went away is a failing write, which is not reported
+    signal(SIGPIPE, SIG_IGN); // a reader that went away is a failing write, which is not reported
     init_output();
     read_command_line(argc, argv);
     if (protocol_mode) {
@@ -183,7 +192,9 @@ static void act_on(int code) {
         copy_text(file_base, sizeof file_base, program_name);
         game_comment[0] = 0;
         break;
-    case CMD_YOUR_MOVE: engine_side = side_to_move->colour; break;
+    case CMD_YOUR_MOVE:
+        engine_side = side_to_move->colour;
+        break;
     case CMD_TAKE_BACK:
         take_back();
         engine_side = 0;
@@ -192,8 +203,12 @@ static void act_on(int code) {
         take_back();
         take_back();
         break;
-    case CMD_LIST: list_game(); break;
-    case CMD_SAVE: save_game(); break;
+    case CMD_LIST:
+        list_game();
+        break;
+    case CMD_SAVE:
+        save_game();
+        break;
     case CMD_LOAD:
         load_game();
         engine_side = 0;
@@ -201,13 +216,18 @@ static void act_on(int code) {
         break;
     case CMD_SQUARE:
     case CMD_POSITION:
-    case CMD_STOP: engine_side = 0; break;
-    case CMD_BOARD: game_flags |= GF_SHOW_BOARD; break;
+    case CMD_STOP:
+        engine_side = 0;
+        break;
+    case CMD_BOARD:
+        game_flags |= GF_SHOW_BOARD;
+        break;
     case CMD_SKIP:
         start_list();
         play_move(finish_list());
         break;
-    case CMD_DONE: break;
+    case CMD_DONE:
+        break;
     default:
         if (code & CODE_BITS) fatal_error("MAIN", "bad return from YOURMOVE");
         // Only a slot of the current legal list is a move.
@@ -229,7 +249,7 @@ static int end_turn() {
     clock_command(CLOCK_SWITCH, 0);
     int first = generate_moves(SELECT_ALL, 1);
     int state = game_state();
-    if (state == STATE_DRAW) first = 0;  // a drawn game is not searched
+    if (state == STATE_DRAW) first = 0; // a drawn game is not searched
     show_board(1);
     return first;
 }
@@ -249,7 +269,8 @@ int main_loop(int argc, char **argv) {
         int first = end_turn();
         // 4. The engine plays a side to move that has a legal move.
         code = 0;
-        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE)) code = think();
+        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE))
+            code = think();
         if (code == 0) code = read_input();
     }
 }

@@ -13,8 +13,8 @@ constexpr int RESIGN_PAWN_LIMIT = 40;        // larger option r values are hundr
 constexpr long RESIGN_NUMBER_CAP = 10000000; // larger values change nothing more
 
 // ---- Globals --------------------------------------------------------------
-extern long command_hash_size;  // the hash size from the command line
-extern bool no_book;            // option b
+extern long command_hash_size; // the hash size from the command line
+extern bool no_book;           // option b
 
 // ---- Operations -----------------------------------------------------------
 // Reads the command line into the settings, opening the log and the command file.

@@ -30,11 +30,17 @@ int shown_score = 0;
 int last_engine_colour = 0;
 bool output_is_terminal = false;
 
-static const char *const console_status[STATUS_CODES] = {
-    "", "YOUR MOVE.\n", "MY MOVE.\n", "CHECK.\n", "CHECKMATE.\n",
-    "CHECKMATE.\n", "CHECKMATE.\n", "STALEMATE.\n", "DRAW.\n"};
-static const char *const protocol_status[STATUS_CODES] = {
-    "", "", "", "", "checkmate", "", "", "stalemate", "draw"};
+static const char *const console_status[STATUS_CODES] = {"",
+                                                         "YOUR MOVE.\n",
+                                                         "MY MOVE.\n",
+                                                         "CHECK.\n",
+                                                         "CHECKMATE.\n",
+                                                         "CHECKMATE.\n",
+                                                         "CHECKMATE.\n",
+                                                         "STALEMATE.\n",
+                                                         "DRAW.\n"};
+static const char *const protocol_status[STATUS_CODES] = {"", "", "",          "",    "checkmate",
+                                                          "", "", "stalemate", "draw"};
 
 void init_output() { output_is_terminal = isatty(1) != 0; }
 
@@ -134,8 +140,10 @@ int show_status(int code) {
         help_hint_pending = false;
     }
     if (code == STATE_AFTER_ENGINE_MOVE && resign_flag) console_print("I RESIGN.\n");
-    if (code == STATUS_REPEAT) code = last_status;
-    else last_status = code;
+    if (code == STATUS_REPEAT)
+        code = last_status;
+    else
+        last_status = code;
     if (code >= 0 && code < STATUS_CODES) console_print("%s", console_status[code]);
     return last_status;
 }
@@ -195,11 +203,20 @@ void show_engine_move(int slot, int bell) {
         memcpy(from, square_text(rec->from), sizeof from);
         const char *promotion = "";
         switch (rec->flags & MF_PROMO) {
-        case MF_PROMO_N: promotion = "=N"; break;
-        case MF_PROMO_B: promotion = "=B"; break;
-        case MF_PROMO_R: promotion = "=R"; break;
-        case MF_PROMO_Q: promotion = "=Q"; break;
-        default: break;
+        case MF_PROMO_N:
+            promotion = "=N";
+            break;
+        case MF_PROMO_B:
+            promotion = "=B";
+            break;
+        case MF_PROMO_R:
+            promotion = "=R";
+            break;
+        case MF_PROMO_Q:
+            promotion = "=Q";
+            break;
+        default:
+            break;
         }
         console_print("move %s%s%s\n", from, square_text(rec->to), promotion);
         last_engine_colour = side_to_move->colour;
@@ -208,7 +225,8 @@ void show_engine_move(int slot, int bell) {
     // 1.-3. The long form without its leading blanks, after the bell.
     const char *text = move_text(rec, 1);
     if (bell == 1 && (game_flags & GF_BEEP)) console_print("%c", BELL);
-    while (*text == ' ') text++;
+    while (*text == ' ')
+        text++;
     console_print("%s", text);
     // 4. Depth, variation and score.
     if (game_flags & GF_ANALYSIS) {
@@ -239,9 +257,12 @@ void show_thinking(int depth, int number, int score) {
     bool pondering = (search_flags & SF_PONDERING) != 0;
     int shown = score;
     if (protocol_mode) {
-        if (score > MATE_THRESHOLD) shown = score + PROTOCOL_MATE_SHIFT;
-        else if (score < -MATE_THRESHOLD) shown = score - PROTOCOL_MATE_SHIFT;
-        else shown = score * 100 / PAWN_VALUE;
+        if (score > MATE_THRESHOLD)
+            shown = score + PROTOCOL_MATE_SHIFT;
+        else if (score < -MATE_THRESHOLD)
+            shown = score - PROTOCOL_MATE_SHIFT;
+        else
+            shown = score * 100 / PAWN_VALUE;
     }
     // 2. A first mated score, no posting, or console pondering: nothing printed.
     bool quiet = (score <= -MATE_THRESHOLD && shown_score >= -MATE_THRESHOLD) || !(game_flags & GF_POST) ||
@@ -264,14 +285,16 @@ void show_thinking(int depth, int number, int score) {
         } else {
             // 5. The 54-column head, then the variation.
             char score_hex[8];
-            snprintf(score_hex, sizeof score_hex, score >= 0 ? "+%04X" : "-%04X", score >= 0 ? score : -score);
+            snprintf(score_hex, sizeof score_hex, score >= 0 ? "+%04X" : "-%04X",
+                     score >= 0 ? score : -score);
             long nps = secs ? (stat_srch + secs / 2) / secs : stat_srch;
             char time_text[24];
-            snprintf(time_text, sizeof time_text, "%1ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
+            snprintf(time_text, sizeof time_text, "%1ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60,
+                     secs % 60);
             int best = root_ply >= 0 && root_ply <= MAX_PLY ? ply_first[root_ply] : 0;
             const MoveRecord *rec = best > 0 && best < MOVE_STACK_SIZE ? move_stack[best] : nullptr;
-            console_print("%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", depth, number, move_text(rec, 1), score_hex,
-                          stat_srch, nps, time_text);
+            console_print("%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", depth, number, move_text(rec, 1),
+                          score_hex, stat_srch, nps, time_text);
             print_root_pv(true);
         }
         console_print("\n");

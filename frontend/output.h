@@ -7,13 +7,13 @@
 #include <cstdio>
 
 // ---- Constants ------------------------------------------------------------
-constexpr int PRINT_BUFFER = 256;      // one console_print or log_print call formats at most 255 characters
-constexpr int STATUS_REPEAT = 255;     // show_status code: show the last status again
-constexpr int STATUS_CODES = 9;        // game state codes 0..8
-constexpr int STATE_AFTER_ENGINE_MOVE = 0;  // the code shown after the engine's own move (resignation)
-constexpr int STATE_ENGINE_MATES = 4;       // the engine mated its opponent
+constexpr int PRINT_BUFFER = 256;  // one console_print or log_print call formats at most 255 characters
+constexpr int STATUS_REPEAT = 255; // show_status code: show the last status again
+constexpr int STATUS_CODES = 9;    // game state codes 0..8
+constexpr int STATE_AFTER_ENGINE_MOVE = 0; // the code shown after the engine's own move (resignation)
+constexpr int STATE_ENGINE_MATES = 4;      // the engine mated its opponent
 constexpr int STATE_DRAW = 8;
-constexpr int PV_CONTINUATION = 54;    // width of a console thinking line before its variation
+constexpr int PV_CONTINUATION = 54; // width of a console thinking line before its variation
 constexpr int ANNOUNCED_PV_MOVES = 11;
 
 // ---- Globals --------------------------------------------------------------

@@ -50,10 +50,13 @@ int parse_forsyth(const char *text) {
         if (base > 100) base = 100;
     }
     // 4.-5. The side field.
-    while (*p && isspace((unsigned char)*p)) p++;
+    while (*p && isspace((unsigned char)*p))
+        p++;
     for (; *p && !isspace((unsigned char)*p); p++) {
-        if (*p == '+' || *p == 'W' || *p == 'w') colour = WHITE;
-        else if (*p == '-' || *p == 'B' || *p == 'b') colour = BLACK;
+        if (*p == '+' || *p == 'W' || *p == 'w')
+            colour = WHITE;
+        else if (*p == '-' || *p == 'B' || *p == 'b')
+            colour = BLACK;
     }
     return colour;
 }
@@ -87,8 +90,10 @@ int set_up_game(const char *text) {
     ply = root_ply = 0;
     list_base = 0;
     int colour = WHITE;
-    if (strcmp(text, "startpos") == 0) new_position(CMD_NEW_GAME);
-    else colour = parse_forsyth(text);
+    if (strcmp(text, "startpos") == 0)
+        new_position(CMD_NEW_GAME);
+    else
+        colour = parse_forsyth(text);
     set_sides();
     redo_limit = 0;
     generate_moves(SELECT_ALL, 1);

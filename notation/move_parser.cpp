@@ -21,31 +21,62 @@ int promotion_suffix(const char *text) {
     bool equals = *text == '=';
     if (equals) text++;
     switch (toupper((unsigned char)*text)) {
-    case 'N': return MF_PROMO_N;
-    case 'B': return MF_PROMO_B;
-    case 'R': return MF_PROMO_R;
-    case 'Q': return MF_PROMO_Q;
-    case 'E': return equals ? 0 : MF_EN_PASSANT;
-    default: return 0;
+    case 'N':
+        return MF_PROMO_N;
+    case 'B':
+        return MF_PROMO_B;
+    case 'R':
+        return MF_PROMO_R;
+    case 'Q':
+        return MF_PROMO_Q;
+    case 'E':
+        return equals ? 0 : MF_EN_PASSANT;
+    default:
+        return 0;
     }
 }
 
 int letter_piece(int c, int with_colour) {
     int code;
     switch (c) {
-    case 'K': code = WHITE | KING; break;
-    case 'Q': code = WHITE | QUEEN; break;
-    case 'R': code = WHITE | ROOK; break;
-    case 'B': code = WHITE | BISHOP; break;
-    case 'N': code = WHITE | KNIGHT; break;
-    case 'P': code = WHITE | PAWN; break;
-    case 'k': code = BLACK | KING; break;
-    case 'q': code = BLACK | QUEEN; break;
-    case 'r': code = BLACK | ROOK; break;
-    case 'b': code = BLACK | BISHOP; break;
-    case 'n': code = BLACK | KNIGHT; break;
-    case 'p': code = BLACK | PAWN; break;
-    default: return 0;
+    case 'K':
+        code = WHITE | KING;
+        break;
+    case 'Q':
+        code = WHITE | QUEEN;
+        break;
+    case 'R':
+        code = WHITE | ROOK;
+        break;
+    case 'B':
+        code = WHITE | BISHOP;
+        break;
+    case 'N':
+        code = WHITE | KNIGHT;
+        break;
+    case 'P':
+        code = WHITE | PAWN;
+        break;
+    case 'k':
+        code = BLACK | KING;
+        break;
+    case 'q':
+        code = BLACK | QUEEN;
+        break;
+    case 'r':
+        code = BLACK | ROOK;
+        break;
+    case 'b':
+        code = BLACK | BISHOP;
+        break;
+    case 'n':
+        code = BLACK | KNIGHT;
+        break;
+    case 'p':
+        code = BLACK | PAWN;
+        break;
+    default:
+        return 0;
     }
     return with_colour ? code : code & 0x3F;
 }
@@ -125,8 +156,10 @@ static int algebraic_move(const char *word) {
             if (flags && !(m->flags & (uint32_t)flags)) continue;
             if (file && m->from % 10 != file) continue;
             if (row && m->from / 10 != row) continue;
-            if (from == 0) from = m->from;
-            else if (!((m->flags & MF_PROMO) && flags == 0)) from = AMBIGUOUS_SQUARE;
+            if (from == 0)
+                from = m->from;
+            else if (!((m->flags & MF_PROMO) && flags == 0))
+                from = AMBIGUOUS_SQUARE;
         }
         // 7. The move itself, with its promotion.
         if (from != 0 && from != AMBIGUOUS_SQUARE) {

@@ -24,14 +24,29 @@ const char *square_text(int sq) {
 char piece_letter(int code) {
     char c;
     switch (code & TYPE_MASK) {
-    case KNIGHT: c = 'n'; break;
-    case BISHOP: c = 'b'; break;
-    case ROOK: c = 'r'; break;
-    case QUEEN: c = 'q'; break;
-    case PAWN: c = 'p'; break;
-    case KING: c = 'k'; break;
-    case 0: return ' ';
-    default: c = '?'; break;
+    case KNIGHT:
+        c = 'n';
+        break;
+    case BISHOP:
+        c = 'b';
+        break;
+    case ROOK:
+        c = 'r';
+        break;
+    case QUEEN:
+        c = 'q';
+        break;
+    case PAWN:
+        c = 'p';
+        break;
+    case KING:
+        c = 'k';
+        break;
+    case 0:
+        return ' ';
+    default:
+        c = '?';
+        break;
     }
     if ((code & WHITE) && c != '?') c = (char)(c - 0x20);
     return c;
@@ -76,8 +91,10 @@ const char *move_text(const MoveRecord *rec, int long_form) {
     // 3. Castling.
     if (rec->flags & MF_CASTLE) {
         bool king_side = rec->from < rec->to;
-        if (long_form) append(text, king_side ? "   O-O" : " O-O-O");
-        else append(text, king_side ? "O-O" : "O-O-O");
+        if (long_form)
+            append(text, king_side ? "   O-O" : " O-O-O");
+        else
+            append(text, king_side ? "O-O" : "O-O-O");
         append_mark(text, rec->flags);
         return text;
     }
@@ -114,12 +131,23 @@ const char *move_text(const MoveRecord *rec, int long_form) {
     // 5. Promotion and en-passant suffixes, for pawns only.
     if (pawn) {
         switch (rec->flags & MF_SPECIAL) {
-        case MF_PROMO_N: append(text, long_form ? "N" : "=N"); break;
-        case MF_PROMO_B: append(text, long_form ? "B" : "=B"); break;
-        case MF_PROMO_R: append(text, long_form ? "R" : "=R"); break;
-        case MF_PROMO_Q: append(text, long_form ? "Q" : "=Q"); break;
-        case MF_EN_PASSANT: append(text, long_form ? "e" : "ep"); break;
-        default: break;
+        case MF_PROMO_N:
+            append(text, long_form ? "N" : "=N");
+            break;
+        case MF_PROMO_B:
+            append(text, long_form ? "B" : "=B");
+            break;
+        case MF_PROMO_R:
+            append(text, long_form ? "R" : "=R");
+            break;
+        case MF_PROMO_Q:
+            append(text, long_form ? "Q" : "=Q");
+            break;
+        case MF_EN_PASSANT:
+            append(text, long_form ? "e" : "ep");
+            break;
+        default:
+            break;
         }
     }
     // 6. The mark.

@@ -11,10 +11,10 @@
 #include "position/board.h"
 
 // ---- Constants ------------------------------------------------------------
-constexpr int MOVE_WORD_SIZE = 50;   // the move reader's word buffer, terminator included
-constexpr int MOVE_TEXT_SIZE = 20;   // move_text's buffer
-constexpr int SQUARE_TEXT_SIZE = 3;  // square_text's buffer
-constexpr int OFF_BOARD_SQUARE = 0;  // a border square: what a letter or digit off the board names
+constexpr int MOVE_WORD_SIZE = 50;  // the move reader's word buffer, terminator included
+constexpr int MOVE_TEXT_SIZE = 20;  // move_text's buffer
+constexpr int SQUARE_TEXT_SIZE = 3; // square_text's buffer
+constexpr int OFF_BOARD_SQUARE = 0; // a border square: what a letter or digit off the board names
 
 // ---- Globals --------------------------------------------------------------
 extern char move_word[MOVE_WORD_SIZE];

@@ -89,8 +89,10 @@ static void visit_own_attacks(int n, int sq, bool add) {
     }
     // Sliders: bishop diagonals, rook lines, the queen both (diagonals first).
     const int *lists[2] = {nullptr, nullptr};
-    if (type == BISHOP) lists[0] = bishop_steps;
-    else if (type == ROOK) lists[0] = rook_steps;
+    if (type == BISHOP)
+        lists[0] = bishop_steps;
+    else if (type == ROOK)
+        lists[0] = rook_steps;
     else if (type == QUEEN) {
         lists[0] = bishop_steps;
         lists[1] = rook_steps;

@@ -46,14 +46,38 @@ const int rook_steps[5] = {-10, -1, 1, 10, 0};
 
 const InitialPiece initial_pieces[PIECE_RECORDS] = {
     {0, 0, 0, 0},
-    {0x93, 95, 16384, 0xFFFF}, {0x8B, 94, 2384, 0xFFFC}, {0x8A, 91, 1280, 0xFFF0}, {0x8A, 98, 1280, 0xFFF0},
-    {0x89, 93, 832, 0xFF00}, {0x89, 96, 832, 0xFF00}, {0x84, 92, 832, 0xFF00}, {0x84, 97, 832, 0xFF00},
-    {0x90, 81, 256, 0}, {0x90, 82, 256, 0}, {0x90, 83, 256, 0}, {0x90, 84, 256, 0},
-    {0x90, 85, 256, 0}, {0x90, 86, 256, 0}, {0x90, 87, 256, 0}, {0x90, 88, 256, 0},
-    {0x53, 25, 16384, 0xFFFF}, {0x4B, 24, 2384, 0xFFFC}, {0x4A, 21, 1280, 0xFFF0}, {0x4A, 28, 1280, 0xFFF0},
-    {0x49, 23, 832, 0xFF00}, {0x49, 26, 832, 0xFF00}, {0x44, 22, 832, 0xFF00}, {0x44, 27, 832, 0xFF00},
-    {0x50, 31, 256, 0}, {0x50, 32, 256, 0}, {0x50, 33, 256, 0}, {0x50, 34, 256, 0},
-    {0x50, 35, 256, 0}, {0x50, 36, 256, 0}, {0x50, 37, 256, 0}, {0x50, 38, 256, 0},
+    {0x93, 95, 16384, 0xFFFF},
+    {0x8B, 94, 2384, 0xFFFC},
+    {0x8A, 91, 1280, 0xFFF0},
+    {0x8A, 98, 1280, 0xFFF0},
+    {0x89, 93, 832, 0xFF00},
+    {0x89, 96, 832, 0xFF00},
+    {0x84, 92, 832, 0xFF00},
+    {0x84, 97, 832, 0xFF00},
+    {0x90, 81, 256, 0},
+    {0x90, 82, 256, 0},
+    {0x90, 83, 256, 0},
+    {0x90, 84, 256, 0},
+    {0x90, 85, 256, 0},
+    {0x90, 86, 256, 0},
+    {0x90, 87, 256, 0},
+    {0x90, 88, 256, 0},
+    {0x53, 25, 16384, 0xFFFF},
+    {0x4B, 24, 2384, 0xFFFC},
+    {0x4A, 21, 1280, 0xFFF0},
+    {0x4A, 28, 1280, 0xFFF0},
+    {0x49, 23, 832, 0xFF00},
+    {0x49, 26, 832, 0xFF00},
+    {0x44, 22, 832, 0xFF00},
+    {0x44, 27, 832, 0xFF00},
+    {0x50, 31, 256, 0},
+    {0x50, 32, 256, 0},
+    {0x50, 33, 256, 0},
+    {0x50, 34, 256, 0},
+    {0x50, 35, 256, 0},
+    {0x50, 36, 256, 0},
+    {0x50, 37, 256, 0},
+    {0x50, 38, 256, 0},
     {0x3F, 0, 0, 0},
 };
 
@@ -86,15 +110,20 @@ void init_ray_tables() {
     low_bit16[0] = 0;
     for (int v = 1; v < 65536; v++) {
         int i = 0;
-        while (!(v & (1 << i))) i++;
+        while (!(v & (1 << i)))
+            i++;
         low_bit16[v] = (uint8_t)i;
     }
     for (int d = -79; d <= 79; d++) {
         int a = d < 0 ? -d : d, sign = d < 0 ? -1 : 1, step;
-        if (a <= 7) step = 1;
-        else if (a % 10 == 0) step = 10;
-        else if (a / 10 == a % 10) step = 11;
-        else step = 9;
+        if (a <= 7)
+            step = 1;
+        else if (a % 10 == 0)
+            step = 10;
+        else if (a / 10 == a % 10)
+            step = 11;
+        else
+            step = 9;
         ray_step_table[d + 79] = d == 0 ? 0 : sign * step;
     }
 }
@@ -112,7 +141,8 @@ void allocate_position() {
     if (piece_block) return;
     piece_block = (PieceRecord *)calloc(PIECE_RECORDS, sizeof(PieceRecord));
     if (!piece_block) fatal_error("INIT", "not enough memory");
-    for (int i = 0; i < PIECE_RECORDS; i++) piece_table[i] = &piece_block[i];
+    for (int i = 0; i < PIECE_RECORDS; i++)
+        piece_table[i] = &piece_block[i];
 }
 
 static bool is_border(int sq) { return sq < 21 || sq > 98 || sq % 10 == 0 || sq % 10 == 9; }
@@ -131,7 +161,8 @@ void new_position(int mode) {
     memset(board_mask, 0, sizeof board_mask);
     memset(piece_block, 0, PIECE_RECORDS * sizeof(PieceRecord));
     // 2. Point the table at the records.
-    for (int i = 0; i < PIECE_RECORDS; i++) piece_table[i] = &piece_block[i];
+    for (int i = 0; i < PIECE_RECORDS; i++)
+        piece_table[i] = &piece_block[i];
     // 3.
     game_ply = 1;
     easy_depth = 0;

@@ -37,10 +37,10 @@ constexpr int QUEEN_VALUE = 2384;
 constexpr int KING_VALUE = 16384;
 
 // Slot bits of a piece set.
-constexpr uint32_t SET_KING = 0x0001;   // slot 1
-constexpr uint32_t SET_ROOKS = 0x000C;  // slots 3 and 4
-constexpr uint32_t SET_HEAVY = 0x000E;  // the queen and rook slots
-constexpr uint32_t SET_SLOTS = 0xFFFF;  // all sixteen slots
+constexpr uint32_t SET_KING = 0x0001;  // slot 1
+constexpr uint32_t SET_ROOKS = 0x000C; // slots 3 and 4
+constexpr uint32_t SET_HEAVY = 0x000E; // the queen and rook slots
+constexpr uint32_t SET_SLOTS = 0xFFFF; // all sixteen slots
 
 constexpr int SQ_A8 = 21, SQ_H8 = 28, SQ_A1 = 91, SQ_H1 = 98, SQ_E1 = 95, SQ_E8 = 25;
 
@@ -133,7 +133,7 @@ extern int board_mask[BOARD_SQUARES];
 extern int display_board[BOARD_SQUARES];
 extern int setup_board[BOARD_SQUARES];
 
-extern PieceRecord *piece_block;               // the 34 records, allocated once
+extern PieceRecord *piece_block; // the 34 records, allocated once
 extern PieceRecord *piece_table[PIECE_RECORDS];
 
 extern SideRecord white_side;
@@ -152,7 +152,7 @@ extern uint8_t low_bit[256];
 extern uint8_t high_bit[256];
 extern uint8_t low_bit16[65536];
 extern int slot_value_sum[256];
-extern int ray_step_table[159];  // indexed by d + 79
+extern int ray_step_table[159]; // indexed by d + 79
 extern const int bishop_steps[5];
 extern const int knight_steps[9];
 extern const int rook_steps[5];

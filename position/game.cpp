@@ -90,7 +90,8 @@ void step_through(int n) {
 // Tells whether code is one colour bit plus one of the six piece types.
 static bool is_piece_code(int code) {
     int type = code & TYPE_MASK, colour = code & ~TYPE_MASK;
-    bool type_ok = type == KNIGHT || type == BISHOP || type == ROOK || type == QUEEN || type == PAWN || type == KING;
+    bool type_ok =
+        type == KNIGHT || type == BISHOP || type == ROOK || type == QUEEN || type == PAWN || type == KING;
     return type_ok && (colour == WHITE || colour == BLACK);
 }
 

@@ -47,9 +47,12 @@ int make_move(int slot) {
             }
         } else if (rec->flags & MF_PROMO) {
             int type = QUEEN, value = QUEEN_VALUE;
-            if (rec->flags & MF_PROMO_N) type = KNIGHT, value = KNIGHT_VALUE;
-            else if (rec->flags & MF_PROMO_B) type = BISHOP, value = BISHOP_VALUE;
-            else if (rec->flags & MF_PROMO_R) type = ROOK, value = ROOK_VALUE;
+            if (rec->flags & MF_PROMO_N)
+                type = KNIGHT, value = KNIGHT_VALUE;
+            else if (rec->flags & MF_PROMO_B)
+                type = BISHOP, value = BISHOP_VALUE;
+            else if (rec->flags & MF_PROMO_R)
+                type = ROOK, value = ROOK_VALUE;
             mover->code = side_to_move->colour | type;
             mover->value = value;
             mover->promoted_at = game_ply;
@@ -76,8 +79,10 @@ void unmake_move() {
     remove_piece(rec->piece, rec->to);
     if (rec->flags & MF_SPECIAL) {
         if (rec->flags & MF_CASTLE) {
-            if (rec->from < rec->to) shift_rook(rec->from + 1, rec->from + 3);
-            else shift_rook(rec->from - 1, rec->from - 4);
+            if (rec->from < rec->to)
+                shift_rook(rec->from + 1, rec->from + 3);
+            else
+                shift_rook(rec->from - 1, rec->from - 4);
             side_to_move->castled = 0;
         } else if (rec->flags & MF_PROMO) {
             mover->code = mover->home_code;

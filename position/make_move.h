@@ -1,8 +1,8 @@
 // Making and unmaking moves, the record of moves made and the game history.
 #pragma once
 
-#include <cstdint>
 #include "position/board.h"
+#include <cstdint>
 
 constexpr int MAX_PLY = 60;
 constexpr int HISTORY_SIZE = 1001;

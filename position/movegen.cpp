@@ -28,7 +28,8 @@ void allocate_moves() {
     if (move_block) return;
     move_block = (MoveRecord *)calloc(MOVE_STACK_SIZE, sizeof(MoveRecord));
     if (!move_block) fatal_error("INIT", "not enough memory");
-    for (int i = 0; i < MOVE_STACK_SIZE; i++) move_stack[i] = &move_block[i];
+    for (int i = 0; i < MOVE_STACK_SIZE; i++)
+        move_stack[i] = &move_block[i];
 }
 
 // Returns the type of the piece on sq (0 when empty).
@@ -47,8 +48,10 @@ void start_list() {
 }
 
 int finish_list() {
-    if (ply_count[ply] == 0) add_move(0, 0, MF_NONE | MF_FINAL);
-    else if (ply_count[ply] == 1) ply_flags[ply] |= PF_SINGLE;
+    if (ply_count[ply] == 0)
+        add_move(0, 0, MF_NONE | MF_FINAL);
+    else if (ply_count[ply] == 1)
+        ply_flags[ply] |= PF_SINGLE;
     gen_stage[ply] = GS_DONE;
     return list_base + 1;
 }
@@ -73,7 +76,8 @@ int add_move(int from, int to, uint32_t flags) {
         rec->to = (uint8_t)to;
         rec->score = 0;
         rec->flags = flags;
-        rec->captured = (uint8_t)(flags & MF_EN_PASSANT ? board_index[to - side_to_move->forward] : board_index[to]);
+        rec->captured =
+            (uint8_t)(flags & MF_EN_PASSANT ? board_index[to - side_to_move->forward] : board_index[to]);
         if (flags & MF_NONE) {
             // 4. The no-legal-move entry scores mate or stalemate.
             rec->score = side_to_move->attacked & SET_KING ? ply - MATE_SCORE : 0;
@@ -108,7 +112,8 @@ struct PendingCapture {
 
 // Adds the buffered captures in buffer order and empties the buffer.
 static void flush_captures(PendingCapture *buffer, int &n) {
-    for (int i = 1; i <= n; i++) add_move(buffer[i].code >> 8, buffer[i].code & 0xFF, 0);
+    for (int i = 1; i <= n; i++)
+        add_move(buffer[i].code >> 8, buffer[i].code & 0xFF, 0);
     n = 0;
 }
 
@@ -168,7 +173,8 @@ static void step_moves(int slot, const int *steps, int limit) {
             }
         }
     }
-    while (n > 0) add_move(sq, deferred[--n], 0);
+    while (n > 0)
+        add_move(sq, deferred[--n], 0);
 }
 
 // Adds the single step of a pawn, and the double step while it has never moved.
@@ -184,9 +190,15 @@ static void pawn_pushes(int slot) {
 // Adds the quiet moves of one piece by its current type.
 static void piece_moves(int slot) {
     switch (side_to_move->pieces[slot]->code & TYPE_MASK) {
-    case KNIGHT: step_moves(slot, knight_steps, 1); break;
-    case BISHOP: step_moves(slot, bishop_steps, 8); break;
-    case ROOK: step_moves(slot, rook_steps, 8); break;
+    case KNIGHT:
+        step_moves(slot, knight_steps, 1);
+        break;
+    case BISHOP:
+        step_moves(slot, bishop_steps, 8);
+        break;
+    case ROOK:
+        step_moves(slot, rook_steps, 8);
+        break;
     case QUEEN:
         step_moves(slot, rook_steps, 8);
         step_moves(slot, bishop_steps, 8);
@@ -195,8 +207,11 @@ static void piece_moves(int slot) {
         step_moves(slot, rook_steps, 1);
         step_moves(slot, bishop_steps, 1);
         break;
-    case PAWN: pawn_pushes(slot); break;
-    default: fatal_error("GENMOV", "illegal piece type");
+    case PAWN:
+        pawn_pushes(slot);
+        break;
+    default:
+        fatal_error("GENMOV", "illegal piece type");
     }
 }
 
@@ -313,7 +328,8 @@ static void discovered_checks(uint32_t set, int t, int type1, int type2, int d) 
         int type = x->code & TYPE_MASK;
         if (type != type1 && type != type2) continue;
         int s = t + d;
-        while (board[s] == 0) s += d;
+        while (board[s] == 0)
+            s += d;
         if (s == x->square) piece_moves(slot_of(board_index[t]));
     }
 }
@@ -380,8 +396,10 @@ int generate_stage() {
             en_passant();
             castling();
             uint32_t select = gen_select[ply];
-            if (select == SELECT_ALL) quiet_moves();
-            else if (select != 0) checking_moves(select);
+            if (select == SELECT_ALL)
+                quiet_moves();
+            else if (select != 0)
+                checking_moves(select);
             gen_stage[ply] |= GS_QUIET;
             if (opponent->attacked) captures(opponent->attacked, -INFINITE_SCORE, -1);
             gen_stage[ply] |= GS_LAST;
@@ -401,7 +419,8 @@ int generate_moves(uint32_t select, int all_stages) {
     // 2.-3. The book first, else the stages.
     if (book_moves() == 0) {
         if (generate_stage() == 1 && all_stages)
-            while (generate_stage() == 1) {}
+            while (generate_stage() == 1) {
+            }
     }
     // 4. Close a complete list.
     if (all_stages) {

@@ -6,9 +6,9 @@
 // moves (pieces in danger first, unsafe squares last) and the losing captures.
 #pragma once
 
-#include <cstdint>
 #include "position/board.h"
 #include "position/make_move.h"
+#include <cstdint>
 
 constexpr int MOVE_STACK_SIZE = 1001;
 
@@ -29,7 +29,7 @@ constexpr uint32_t SELECT_ALL = 0xFFFF;
 constexpr uint32_t SELECT_CHECKS = 0xFFFFFFFE;
 constexpr uint32_t SELECT_HEAVY_CHECKS = 0x0E;
 
-extern MoveRecord *move_block;                 // the 1001 records, allocated once
+extern MoveRecord *move_block; // the 1001 records, allocated once
 extern MoveRecord *move_stack[MOVE_STACK_SIZE];
 extern int list_base;
 extern int ply_count[MAX_PLY + 1];

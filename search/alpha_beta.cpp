@@ -15,15 +15,15 @@
 #include "search/statistics.h"
 
 // Tunables of the node search.
-constexpr int STACK_RESERVE = 900;          // a list base this high is a leaf
-constexpr int USABLE_DEPTH_GAP = 4;         // an entry this much too shallow still gives its move
-constexpr int RAZOR_DEPTH = 3;              // razoring below this depth
-constexpr int RAZOR_ALPHA_FLOOR = -27901;   // no razoring against mate-like windows
-constexpr int RAZOR_MARGIN = 832;           // a minor piece below alpha
+constexpr int STACK_RESERVE = 900;        // a list base this high is a leaf
+constexpr int USABLE_DEPTH_GAP = 4;       // an entry this much too shallow still gives its move
+constexpr int RAZOR_DEPTH = 3;            // razoring below this depth
+constexpr int RAZOR_ALPHA_FLOOR = -27901; // no razoring against mate-like windows
+constexpr int RAZOR_MARGIN = 832;         // a minor piece below alpha
 constexpr int NULL_REDUCTION = 3;
-constexpr int IID_MIN_DEPTH = 4;            // deeper nodes without a move hint search first IID_REDUCTION less
+constexpr int IID_MIN_DEPTH = 4; // deeper nodes without a move hint search first IID_REDUCTION less
 constexpr int IID_REDUCTION = 4;
-constexpr int LMR_MIN_QUIET = 3;            // quiet moves searched before reductions start
+constexpr int LMR_MIN_QUIET = 3; // quiet moves searched before reductions start
 constexpr int LMR3_DEPTH = 4, LMR3_MOVES = 20, LMR3_HISTORY = 16;
 constexpr int LMR2_DEPTH = 3, LMR2_MOVES = 12, LMR2_HISTORY = 33;
 constexpr int LMR1_DEPTH = 2, LMR1_MOVES = 4, LMR1_HISTORY = 66;
@@ -51,7 +51,8 @@ static int extension(bool in_check) {
     int type = piece_table[prev->piece]->code & TYPE_MASK;
     if (in_check && type == QUEEN && side_to_move->attacks[prev->to] == 0) return 1;
     if (type == PAWN) {
-        bool seventh = opponent == &white_side ? prev->to >= 31 && prev->to <= 38 : prev->to >= 81 && prev->to <= 88;
+        bool seventh =
+            opponent == &white_side ? prev->to >= 31 && prev->to <= 38 : prev->to >= 81 && prev->to <= 88;
         if (seventh && (side_to_move->attacks[prev->to] == 0 || opponent->attacks[prev->to] != 0)) return 1;
     }
     return 0;
@@ -176,7 +177,8 @@ int search(int depth, int alpha, int beta, int pv_ply) {
                 int null_slot = list_base + 1;
                 stat_null_tries++;
                 make_move(null_slot);
-                int s = take_child_score(search(max_of(depth - NULL_REDUCTION, 0), -beta, 1 - beta, 0), null_slot);
+                int s = take_child_score(search(max_of(depth - NULL_REDUCTION, 0), -beta, 1 - beta, 0),
+                                         null_slot);
                 unmake_move();
                 if (s >= beta) {
                     best = beta;
@@ -246,9 +248,12 @@ int search(int depth, int alpha, int beta, int pv_ply) {
                         stat_lmr_d++;
                         unsigned h = history_percent(m->from, m->to);
                         if (j >= LMR_MIN_QUIET) {
-                            if (depth >= LMR3_DEPTH && i >= LMR3_MOVES && h < (unsigned)LMR3_HISTORY) r = 3;
-                            else if (depth >= LMR2_DEPTH && i >= LMR2_MOVES && h < (unsigned)LMR2_HISTORY) r = 2;
-                            else if (depth >= LMR1_DEPTH && i >= LMR1_MOVES && h < (unsigned)LMR1_HISTORY) r = 1;
+                            if (depth >= LMR3_DEPTH && i >= LMR3_MOVES && h < (unsigned)LMR3_HISTORY)
+                                r = 3;
+                            else if (depth >= LMR2_DEPTH && i >= LMR2_MOVES && h < (unsigned)LMR2_HISTORY)
+                                r = 2;
+                            else if (depth >= LMR1_DEPTH && i >= LMR1_MOVES && h < (unsigned)LMR1_HISTORY)
+                                r = 1;
                         }
                     }
                 }
@@ -258,9 +263,12 @@ int search(int depth, int alpha, int beta, int pv_ply) {
                         stat_lmr_killer++;
                     } else {
                         stat_lmr_reduced++;
-                        if (r == 1) stat_lmr_by1++;
-                        else if (r == 2) stat_lmr_by2++;
-                        else stat_lmr_by3++;
+                        if (r == 1)
+                            stat_lmr_by1++;
+                        else if (r == 2)
+                            stat_lmr_by2++;
+                        else
+                            stat_lmr_by3++;
                         int reduced = take_child_score(search(depth - r - 1, -alpha - 1, -alpha, 0), t);
                         if (reduced <= best) {
                             finished = true;
@@ -314,7 +322,8 @@ int search(int depth, int alpha, int beta, int pv_ply) {
 
         // Step 14. Remember the result.
         if (best_move && !(search_flags & SF_ABORT)) {
-            node_count_update(depth, best_move, alpha_orig, min_of(beta, best), beta, stat_srch - nodes_before);
+            node_count_update(depth, best_move, alpha_orig, min_of(beta, best), beta,
+                              stat_srch - nodes_before);
             const MoveRecord *b = move_stack[best_move];
             hash_store(depth, alpha_orig, best, beta, b->piece, b->to);
         }

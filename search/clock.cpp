@@ -11,19 +11,19 @@
 #include "search/search_state.h"
 
 // Tunables of the budget and of the clock test.
-constexpr unsigned TICKS_PER_LOOK = 32768;  // time_is_up reads the wall clock once per this many calls
-constexpr long SAFETY_SECONDS = 5;          // never think into the last five seconds
-constexpr int LIMIT_OVERSHOOT = 3;          // a node aborts after three budgets
+constexpr unsigned TICKS_PER_LOOK = 32768; // time_is_up reads the wall clock once per this many calls
+constexpr long SAFETY_SECONDS = 5;         // never think into the last five seconds
+constexpr int LIMIT_OVERSHOOT = 3;         // a node aborts after three budgets
 constexpr int SUDDEN_DEATH_MOVES = 50;
 constexpr int SUDDEN_DEATH_MIN_MOVES = 20;
 constexpr int CONTROL_MIN_MOVES = 5;
-constexpr int RESERVE_DIVISOR = 8;          // one eighth of the clock stays in reserve
+constexpr int RESERVE_DIVISOR = 8; // one eighth of the clock stays in reserve
 constexpr long COMPLEXITY_BASE = 10;
 constexpr long COMPLEXITY_MIN = 8;
 constexpr long COMPLEXITY_MAX = 20;
 constexpr unsigned BOOK_DIVISOR = 10;
-constexpr int TOP_UP_PERIOD = 20;           // plies between top-ups after the first control
-constexpr int TOP_UP_MOVES = 10;            // each top-up gives the share of this many moves
+constexpr int TOP_UP_PERIOD = 20; // plies between top-ups after the first control
+constexpr int TOP_UP_MOVES = 10;  // each top-up gives the share of this many moves
 
 unsigned clock_seconds[3] = {0, 0, 0};
 int running_clock = 0;
@@ -79,11 +79,16 @@ unsigned clock_command(unsigned code, int side) {
         clock_start = time(nullptr);
         running_clock = is_side(side) ? side : 0;
         break;
-    case CLOCK_STOP: stop_clock(); break;
+    case CLOCK_STOP:
+        stop_clock();
+        break;
     case CLOCK_QUERY:
     case CLOCK_ELAPSED:
-    case CLOCK_PEEK: break;
-    case CLOCK_SWITCH: switch_clocks(); break;
+    case CLOCK_PEEK:
+        break;
+    case CLOCK_SWITCH:
+        switch_clocks();
+        break;
     case CLOCK_RESET:
         level_seconds = DEFAULT_LEVEL_SECONDS;
         level_moves = SUDDEN_DEATH;
@@ -123,7 +128,8 @@ void time_budget(int stage_changed) {
         if (moves_left < SUDDEN_DEATH_MIN_MOVES) moves_left = SUDDEN_DEATH_MIN_MOVES;
     } else {
         moves_left = level_moves - (game_ply - 1) / 2;
-        while (moves_left <= 0) moves_left += level_moves;
+        while (moves_left <= 0)
+            moves_left += level_moves;
         if (moves_left < CONTROL_MIN_MOVES) moves_left = CONTROL_MIN_MOVES;
     }
     // 3. The clock less its reserve.

@@ -6,12 +6,13 @@
 #include "search/search_state.h"
 
 // Tunables of the sizing.
-constexpr long MEGABYTE_LIMIT = 1000000;   // smaller values are megabytes, larger ones entries
+constexpr long MEGABYTE_LIMIT = 1000000; // smaller values are megabytes, larger ones entries
 constexpr long MAX_MEGABYTES = 1024;
 constexpr long ENTRIES_PER_MEGABYTE = 131072;
 constexpr long MIN_ENTRIES = 1000000;
-constexpr long MAX_ENTRIES = MAX_MEGABYTES * ENTRIES_PER_MEGABYTE;  // an entry count is capped as megabytes are
-constexpr long FLOOR_ENTRIES = 2000;       // below this the engine runs without a table
+constexpr long MAX_ENTRIES =
+    MAX_MEGABYTES * ENTRIES_PER_MEGABYTE; // an entry count is capped as megabytes are
+constexpr long FLOOR_ENTRIES = 2000;      // below this the engine runs without a table
 
 HashEntry *hash_table = nullptr;
 long hash_size = 0;
@@ -43,5 +44,6 @@ long hash_allocate(long n) {
 }
 
 void hash_mark_empty() {
-    for (long i = 0; i < hash_size; i++) hash_table[i].data |= HASH_EMPTY_BITS;
+    for (long i = 0; i < hash_size; i++)
+        hash_table[i].data |= HASH_EMPTY_BITS;
 }

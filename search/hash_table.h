@@ -13,14 +13,14 @@
 #include <cstdint>
 
 struct HashEntry {
-    uint32_t key;   // hash_key of the position when stored
-    uint32_t data;  // score, bound bits, depth and move (see the table code)
+    uint32_t key;  // hash_key of the position when stored
+    uint32_t data; // score, bound bits, depth and move (see the table code)
 };
 
-constexpr uint32_t HASH_EMPTY_BITS = 0xC000;  // both bound bits: the entry holds nothing
+constexpr uint32_t HASH_EMPTY_BITS = 0xC000; // both bound bits: the entry holds nothing
 constexpr uint32_t HASH_UPPER = 0x4000;
 constexpr uint32_t HASH_LOWER = 0x8000;
-constexpr int HASH_SCORE_LIMIT = 8191;        // scores of this magnitude or more are never stored
+constexpr int HASH_SCORE_LIMIT = 8191; // scores of this magnitude or more are never stored
 
 // Bound kinds returned by hash_probe.
 constexpr int BOUND_EXACT = 0;
@@ -28,7 +28,7 @@ constexpr int BOUND_LOWER = -1;
 constexpr int BOUND_UPPER = 1;
 
 extern HashEntry *hash_table;
-extern long hash_size;  // number of entries, 0 without a table
+extern long hash_size; // number of entries, 0 without a table
 
 // Number of entries that hash_allocate(n) would allocate (no allocation).
 long hash_entries_for(long n);

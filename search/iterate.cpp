@@ -17,12 +17,12 @@
 #include "search/statistics.h"
 
 // Tunables of the iteration.
-constexpr int ASPIRATION_WINDOW = 64;     // a quarter pawn around the previous score
-constexpr int FAIL_LOW_STEP = 128;        // each half pawn below the previous score earns one more budget
-constexpr int FAIL_LOW_START = 64;        // counted from a quarter pawn on
-constexpr int SINGLE_MOVE_DEPTH = 3;      // a single legal move is searched this deep
-constexpr int LATE_PERCENT = 75;          // no new iteration after this share of the budget without change
-constexpr int EASY_PERCENT = 25;          // nor after this share when the first choice never changed
+constexpr int ASPIRATION_WINDOW = 64; // a quarter pawn around the previous score
+constexpr int FAIL_LOW_STEP = 128;    // each half pawn below the previous score earns one more budget
+constexpr int FAIL_LOW_START = 64;    // counted from a quarter pawn on
+constexpr int SINGLE_MOVE_DEPTH = 3;  // a single legal move is searched this deep
+constexpr int LATE_PERCENT = 75;      // no new iteration after this share of the budget without change
+constexpr int EASY_PERCENT = 25;      // nor after this share when the first choice never changed
 constexpr int EASY_MIN_DEPTH = 3;
 
 MoveRecord ponder_move;
@@ -90,7 +90,8 @@ void root_iteration(int depth) {
             // 4. Search it.
             int child;
             bool is_first = cursor == first;
-            if (is_first && (search_options & SO_ASPIRATION) && depth > 2 && previous_score < MATE_THRESHOLD) {
+            if (is_first && (search_options & SO_ASPIRATION) && depth > 2 &&
+                previous_score < MATE_THRESHOLD) {
                 int lo = max_of(previous_score - ASPIRATION_WINDOW, -INFINITE_SCORE);
                 int hi = min_of(previous_score + ASPIRATION_WINDOW, INFINITE_SCORE);
                 child = search(depth - 1, -hi, -lo, root_ply);
@@ -102,12 +103,12 @@ void root_iteration(int depth) {
                     child = search(depth - 1, -s - 1, bound, root_ply);
                 } else if (s >= hi) {
                     record_root(cursor, depth, s);
-                    if (clock_command(CLOCK_QUERY, 0) > time_limit)
-                        search_flags |= SF_ABORT;
+                    if (clock_command(CLOCK_QUERY, 0) > time_limit) search_flags |= SF_ABORT;
                     child = search(depth - 1, -bound - 1, -s, root_ply);
                 } else {
                     uint32_t odd_even = depth & 1 ? SO_FIRST_ONLY_ODD : SO_FIRST_ONLY_EVEN;
-                    if (!(ply_flags[root_ply] & PF_BOOK) && (game_flags & GF_SELECTIVE) && (search_options & odd_even))
+                    if (!(ply_flags[root_ply] & PF_BOOK) && (game_flags & GF_SELECTIVE) &&
+                        (search_options & odd_even))
                         first_move_only = 1;
                 }
             } else if (is_first) {
@@ -131,8 +132,10 @@ void root_iteration(int depth) {
                 m->flags |= MF_WAS_BEST;
                 pv_update(cursor);
                 const MoveRecord *reply = move_stack[child];
-                if (reply->flags & MF_NONE) memset(&ponder_move, 0, sizeof ponder_move);
-                else ponder_move = *reply;
+                if (reply->flags & MF_NONE)
+                    memset(&ponder_move, 0, sizeof ponder_move);
+                else
+                    ponder_move = *reply;
                 int place = cursor - list_base;
                 for (int i = cursor; i > first; i--) {
                     MoveRecord *t = move_stack[i];
@@ -162,7 +165,8 @@ void root_iteration(int depth) {
 // Saves the root list of a ponder search so that a ponder hit can resume it.
 static void save_root() {
     saved_count = ply_count[ply];
-    for (int i = 1; i <= saved_count; i++) saved_root[i] = *move_stack[list_base + i];
+    for (int i = 1; i <= saved_count; i++)
+        saved_root[i] = *move_stack[list_base + i];
     saved_cursor = root_cursor - list_base;
     saved_first = ply_first[ply] - list_base;
     saved_ply_flags = ply_flags[ply];
@@ -175,7 +179,8 @@ bool ponder_saved_here() { return saved_count > 0 && saved_key == hash_key && sa
 // Puts the saved root list back at the current ply.
 static void restore_root() {
     ply_count[ply] = saved_count;
-    for (int i = 1; i <= saved_count; i++) *move_stack[list_base + i] = saved_root[i];
+    for (int i = 1; i <= saved_count; i++)
+        *move_stack[list_base + i] = saved_root[i];
     root_cursor = list_base + saved_cursor;
     ply_first[ply] = list_base + saved_first;
     ply_flags[ply] = saved_ply_flags;

@@ -3,7 +3,7 @@
 
 #include "position/board.h"
 
-extern MoveRecord ponder_move;  // the expected reply to the best root move
+extern MoveRecord ponder_move; // the expected reply to the best root move
 
 // Prepares and runs one search at the current ply; returns the index of the best root move.
 int run_search();

@@ -73,8 +73,10 @@ int pick_move(int index, int key, int key2) {
         const MoveRecord *rec = move_stack[i];
         if (!is_capture(rec)) q = true;
         uint32_t r = rank_of(rec, (uint32_t)key, (uint32_t)key2, m, q);
-        if (m > r) swap_slots(i, i + 1);
-        else m = r;
+        if (m > r)
+            swap_slots(i, i + 1);
+        else
+            m = r;
     }
     return index;
 }
@@ -84,7 +86,8 @@ int root_order() {
     int first = list_base + 1;
     int count = ply_count[root_ply];
     // 1. In the first iteration of a book position the book moves are shuffled and cut.
-    if (iteration_depth == root_ply && (ply_flags[root_ply] & PF_BOOK) && count > 1 && !(game_flags & GF_SET_UP)) {
+    if (iteration_depth == root_ply && (ply_flags[root_ply] & PF_BOOK) && count > 1 &&
+        !(game_flags & GF_SET_UP)) {
         for (int i = 1; i <= count; i++) {
             int r = random_below(count) + 1;
             if (r != i) swap_slots(list_base + i, list_base + r);
@@ -93,7 +96,8 @@ int root_order() {
     } else {
         // 2. The previous best moves stay in front; the rest are sorted by score, stably.
         int k = 0;
-        while (k < count && (move_stack[first + k]->flags & MF_WAS_BEST)) k++;
+        while (k < count && (move_stack[first + k]->flags & MF_WAS_BEST))
+            k++;
         for (int i = first + k + 1; i < first + count; i++) {
             MoveRecord *rec = move_stack[i];
             int j = i;
@@ -105,7 +109,8 @@ int root_order() {
         }
         // 3. Moves that are illegal or lose to a mate leave the list (one move always stays).
         int keep = k > 1 ? k : 1;
-        while (ply_count[root_ply] > keep && move_stack[list_base + ply_count[root_ply]]->score <= -MATE_THRESHOLD)
+        while (ply_count[root_ply] > keep &&
+               move_stack[list_base + ply_count[root_ply]]->score <= -MATE_THRESHOLD)
             ply_count[root_ply]--;
     }
     // 4.
@@ -150,7 +155,8 @@ void history_update(int index, int weight) {
                   square_pair_text(history_max_pair / 100, history_max_pair % 100, pair));
         history_max /= 2;
         for (int f = 0; f < 100; f++)
-            for (int t = 0; t < 100; t++) history_good[f][t] /= 2;
+            for (int t = 0; t < 100; t++)
+                history_good[f][t] /= 2;
     }
 }
 

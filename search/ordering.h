@@ -26,7 +26,7 @@ constexpr uint32_t RANK_KILLER_1_BEFORE = 0x71000000;
 constexpr uint32_t NODES_COUNT_MASK = 0x0FFFFFFF;
 constexpr uint32_t NODES_FAIL_HIGH = 0x10000000;
 
-constexpr uint32_t HISTORY_LIMIT = 0xFFFFFF;  // history_max above this halves the table
+constexpr uint32_t HISTORY_LIMIT = 0xFFFFFF; // history_max above this halves the table
 
 extern uint32_t killers[SEARCH_PLIES][2];
 extern uint32_t history_good[100][100];

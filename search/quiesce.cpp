@@ -161,7 +161,8 @@ int exchange_prune(int index) {
     uint32_t plain = a & ~opponent->slider_attacked;
     bool defended = side_to_move->attacks[to] != 0;
     if (!defended && plain) return 1;
-    if (defended && (side_to_move->threatened & piece_bit(m->piece)) && (plain & (uint32_t)mover->mask)) return 1;
+    if (defended && (side_to_move->threatened & piece_bit(m->piece)) && (plain & (uint32_t)mover->mask))
+        return 1;
     // 4. The exchange search decides.
     int c = side_to_move->material - opponent->material - victim->value;
     int r = -exchange(to, -c, 1 - c);

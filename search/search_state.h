@@ -34,11 +34,11 @@ constexpr uint32_t SO_ASPIRATION = 0x0800;
 constexpr uint32_t SO_START = 0x0900;
 
 // ---- Sizes ----------------------------------------------------------------
-constexpr int SEARCH_PLIES = 61;                // per-ply arrays, plies 0..60
-constexpr int PV_ROWS = 61;                     // pv_table rows 0..60
+constexpr int SEARCH_PLIES = 61; // per-ply arrays, plies 0..60
+constexpr int PV_ROWS = 61;      // pv_table rows 0..60
 constexpr int PV_SIZE = PV_ROWS * (PV_ROWS + 1) / 2;
-constexpr int MAX_SEARCH_PLY = 60;              // max_ply at the start of a search
-constexpr int DEEPEST_ITERATION = 58;           // no iteration is deeper
+constexpr int MAX_SEARCH_PLY = 60;    // max_ply at the start of a search
+constexpr int DEEPEST_ITERATION = 58; // no iteration is deeper
 
 extern uint32_t search_flags;
 extern uint32_t search_options;
@@ -48,7 +48,7 @@ extern int root_ply;
 extern int max_ply;
 extern int iteration_depth;
 extern int saved_depth;
-extern int depth_cap;  // deepest iteration allowed (the bench lowers it)
+extern int depth_cap; // deepest iteration allowed (the bench lowers it)
 
 extern int root_alpha;
 extern int root_mate_bound;
@@ -59,7 +59,7 @@ extern int best_changed_depth;
 extern int first_move_only;
 extern int stop_iterating;
 
-extern unsigned time_limit;  // the move's budget in seconds (defined with the clocks)
+extern unsigned time_limit; // the move's budget in seconds (defined with the clocks)
 extern unsigned ponder_credit;
 extern int easy_depth;
 extern int ponder_interrupted;

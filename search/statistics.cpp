@@ -88,13 +88,13 @@ static void history_dump() {
 void search_report() {
     int s0 = stage_open, s1 = stage_middle, s2 = stage_end;
     // 1.-2. Tree shape and node counts.
-    log_print("PLY(%d%d%d): DEPTH%s%ld, MAX PLY %ld, AVG PLY %ld, AVG WIDTH %ld/%ld (%ld:%ld:%ld)", s0, s1, s2,
-              ponder_interrupted ? "*" : " ", (long)iteration_depth, stat_max_ply, avg(stat_eval_plies, stat_eval),
-              avg(stat_moves_searched, stat_gen_nodes), avg(stat_list_moves, stat_gen_nodes),
-              avg(stat_best_pos_sum, stat_best_pos_weight), avg(stat_lmr_last_sum, stat_lmr_last_weight),
-              avg(stat_lmr_fail_sum, stat_lmr_fail_weight));
-    log_print("NODES(%d%d%d): gen=%ld srch=%ld quies=%ld eval=%ld evalpos=%ld", s0, s1, s2, stat_gen, stat_srch,
-              stat_quies, stat_eval, stat_evalpos);
+    log_print("PLY(%d%d%d): DEPTH%s%ld, MAX PLY %ld, AVG PLY %ld, AVG WIDTH %ld/%ld (%ld:%ld:%ld)", s0, s1,
+              s2, ponder_interrupted ? "*" : " ", (long)iteration_depth, stat_max_ply,
+              avg(stat_eval_plies, stat_eval), avg(stat_moves_searched, stat_gen_nodes),
+              avg(stat_list_moves, stat_gen_nodes), avg(stat_best_pos_sum, stat_best_pos_weight),
+              avg(stat_lmr_last_sum, stat_lmr_last_weight), avg(stat_lmr_fail_sum, stat_lmr_fail_weight));
+    log_print("NODES(%d%d%d): gen=%ld srch=%ld quies=%ld eval=%ld evalpos=%ld", s0, s1, s2, stat_gen,
+              stat_srch, stat_quies, stat_eval, stat_evalpos);
     // 3. Branching factor.
     if (stat_width_nodes && stat_gen_nodes) {
         long m = stat_moves_searched, w = stat_width_nodes, g = stat_gen_nodes;
@@ -104,14 +104,15 @@ void search_report() {
     // 4.-6. Hash table, null move and late-move reductions.
     if (stat_probes)
         log_print("HASH HITS(%d%d%d): %ld%% (%ld/%ld good=%ld usable=%ld worthless=%ld)", s0, s1, s2,
-                  percent(stat_hits, stat_probes), stat_hits, stat_probes, stat_good, stat_usable, stat_worthless);
+                  percent(stat_hits, stat_probes), stat_hits, stat_probes, stat_good, stat_usable,
+                  stat_worthless);
     if (stat_null_tries)
         log_print("NULL(%d%d%d): %ld%% (%ld / %ld)", s0, s1, s2, percent(stat_null_cuts, stat_null_tries),
                   stat_null_cuts, stat_null_tries);
     if (stat_late_moves && stat_lmr_d && stat_lmr_q)
         log_print("LMR(%d%d%d): %ld%% %ld Q>%ld D>%ld OK=%ld.%ld.%ld.%ld,%ld ", s0, s1, s2,
-                  percent(stat_lmr_reduced, stat_late_moves), stat_late_moves, stat_lmr_q, stat_lmr_d, stat_lmr_by1,
-                  stat_lmr_by2, stat_lmr_by3, 0L, stat_lmr_killer);
+                  percent(stat_lmr_reduced, stat_late_moves), stat_late_moves, stat_lmr_q, stat_lmr_d,
+                  stat_lmr_by1, stat_lmr_by2, stat_lmr_by3, 0L, stat_lmr_killer);
     // 7.-8. The cut-off history.
     log_print("HIST|HBAD(%d) -------------------------------------------", (game_ply + 1) / 2);
     history_dump();

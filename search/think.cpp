@@ -31,7 +31,8 @@ int think() {
     bool done = false;
     // 2. A finished ponder search on the right position is played at once.
     // A hit on a position other than the saved one (the game changed meanwhile) is no hit.
-    if ((search_flags & SF_PONDER_HIT) && !ponder_saved_here()) search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
+    if ((search_flags & SF_PONDER_HIT) && !ponder_saved_here())
+        search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
     if ((search_flags & SF_PONDER_HIT) && (search_flags & SF_PONDER_TIMEOUT)) {
         idx = find_game_move(ponder_result.from, ponder_result.to, ponder_result.flags);
         if (idx != 0) {
@@ -65,7 +66,8 @@ int think() {
         int score = move_stack[idx]->score;
         if (score < resign_threshold && stage_open == 0) {
             resign_flag = 1;
-            if (score > -MATE_THRESHOLD && (ending_code == END_KBNK || ending_code == END_KQKR)) resign_flag = 0;
+            if (score > -MATE_THRESHOLD && (ending_code == END_KBNK || ending_code == END_KQKR))
+                resign_flag = 0;
         }
     }
     // 7.

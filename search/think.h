@@ -3,10 +3,10 @@
 
 #include "position/board.h"
 
-extern int resign_flag;            // set when the engine's chosen move is lost enough to resign
-extern int predicted_move;         // ply-0 slot of the reply a ponder search assumes
-extern int ponder_reply;           // input code that ended the last ponder search
-extern MoveRecord ponder_result;   // best root record of the last ponder search
+extern int resign_flag;          // set when the engine's chosen move is lost enough to resign
+extern int predicted_move;       // ply-0 slot of the reply a ponder search assumes
+extern int ponder_reply;         // input code that ended the last ponder search
+extern MoveRecord ponder_result; // best root record of the last ponder search
 
 // Searches the game position; returns a ply-0 move slot or a command code.
 int think();

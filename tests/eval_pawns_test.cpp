@@ -26,11 +26,16 @@ TEST(EvalPawns, IslandAndIsolatedTables) {
         int islands;
         uint32_t isolated;
     } cases[] = {
-        {0x00, 0, 0x00},   {0x01, 0, 0x01},   {0x03, 0, 0x00},  {0x05, -5, 0x05},
-        {0x15, -20, 0x15}, {0x55, -50, 0x55}, {0x19, -2, 0x01}, // a, d-e: two islands halved with both centre
-                                                                // files
-        {0x5A, -10, 0x42},                                      // b, d-e, g: three islands halved
-        {0xFF, -5, 0x00},                                       // all eight files: one island, yet -5
+        {0x00, 0, 0x00},
+        {0x01, 0, 0x01},
+        {0x03, 0, 0x00},
+        {0x05, -5, 0x05},
+        {0x15, -20, 0x15},
+        {0x55, -50, 0x55},
+        {0x19, -2, 0x01},  // a, d-e: two islands halved with both centre
+                           // files
+        {0x5A, -10, 0x42}, // b, d-e, g: three islands halved
+        {0xFF, -5, 0x00},  // all eight files: one island, yet -5
         {0x7F, 0, 0x00},
     };
     for (const auto &c : cases) {
@@ -88,7 +93,7 @@ TEST(EvalPawns, PassedPawnSets) {
         {"4k3/8/8/8/8/4P3/4P3/4K3 w", {75}, 0x10}, // the rear pawn of a doubled pair is not passed
         {"4k3/3pP3/8/8/8/8/8/4K3 w", {35}, 0x10},  // the 7th rank is always passed
         {"4k3/8/8/8/8/8/P1P5/4K3 w", {81, 83}, 0x05},
-        {"4k3/8/8/8/3N4/8/4P3/1N2KN2 w", {85}, 0x10},  // the third knight in a pawn slot is no pawn
+        {"4k3/8/8/8/3N4/8/4P3/1N2KN2 w", {85}, 0x10}, // the third knight in a pawn slot is no pawn
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);

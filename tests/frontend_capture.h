@@ -27,7 +27,8 @@ inline std::string end_capture(OutputCapture &c) {
     rewind(c.file);
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, c.file)) > 0) text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, c.file)) > 0)
+        text.append(buffer, n);
     fclose(c.file);
     return text;
 }

@@ -30,7 +30,7 @@ std::vector<int> top_up_plies(int last) {
         game_ply = p;
         set_sides();
         unsigned before = clock_seconds[1];
-        running_clock = 0;  // no time is charged between the switches
+        running_clock = 0; // no time is charged between the switches
         clock_command(CLOCK_SWITCH, 0);
         if (clock_seconds[1] != before) {
             EXPECT_EQ(clock_seconds[1], before + 75);
@@ -41,7 +41,7 @@ std::vector<int> top_up_plies(int last) {
     return plies;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FrontendClock, FortyMovesInFiveMinutesTopsUpEveryTenMovesOnTheConsoleOnly) {
     ASSERT_TRUE(setup_position("startpos"));
@@ -108,7 +108,7 @@ TEST(FrontendClock, AClockNeverGoesBelowZero) {
     clock_start = time(nullptr) - 100;
     EXPECT_EQ(clock_command(CLOCK_QUERY, 1), 0u);
     EXPECT_GE(clock_command(CLOCK_ELAPSED, 0), 100u);
-    EXPECT_EQ(clock_command(CLOCK_QUERY, 2), 300u);  // the stopped clock keeps its seconds
+    EXPECT_EQ(clock_command(CLOCK_QUERY, 2), 300u); // the stopped clock keeps its seconds
     clock_command(CLOCK_STOP, 0);
     EXPECT_EQ(clock_seconds[1], 0u);
     EXPECT_EQ(running_clock, 0);
@@ -134,9 +134,9 @@ TEST(FrontendClock, StartStopSetResetAndQueries) {
 
 TEST(FrontendClock, TimeIsUpLooksOnlyEvery32768thCall) {
     reset_clocks(100, SUDDEN_DEATH);
-    EXPECT_EQ(time_is_up(1), 0);  // no clock runs
+    EXPECT_EQ(time_is_up(1), 0); // no clock runs
     running_clock = 1;
-    clock_start = time(nullptr) - 96;  // 96 + 5 >= 100: under five seconds left
+    clock_start = time(nullptr) - 96; // 96 + 5 >= 100: under five seconds left
     tick_counter = 1;
     EXPECT_EQ(time_is_up(1000), 0);
     tick_counter = 32768;

@@ -18,7 +18,7 @@ int parse(const std::string &text) {
     return parse_command(line);
 }
 
-}  // namespace
+} // namespace
 
 TEST(FrontendCommands, CommandWordsAndTheirCodes) {
     ASSERT_TRUE(setup_position("startpos"));
@@ -26,18 +26,48 @@ TEST(FrontendCommands, CommandWordsAndTheirCodes) {
         const char *line;
         int code;
     } cases[] = {
-        {"ng", CMD_NEW_GAME}, {"NG", CMD_NEW_GAME}, {"Ng", CMD_NEW_GAME}, {"  ex  \n", CMD_EXIT},
-        {"ex now", CMD_EXIT}, {"ym", CMD_YOUR_MOVE}, {"st", CMD_STOP},      {"tb", CMD_TAKE_BACK},
-        {"un", CMD_UNDO},     {"cl", CMD_CLEAR},     {"sk", CMD_SKIP},      {"..", CMD_SKIP},
-        {"...", CMD_SKIP},    {"mk", CMD_MARK},      {"?", CMD_HELP},       {"he", CMD_HELP},
-        {"HELP", CMD_HELP},   {"??", CMD_FULL_HELP}, {"sm", CMD_SHOW_MOVES}, {"ev", CMD_EVALUATE},
-        {"bd", CMD_BOARD},    {"wt", CMD_SETTINGS},  {"bt\n", CMD_SETTINGS}, {"tl", CMD_SETTINGS},
-        {"ml", CMD_SETTINGS}, {"ht", CMD_SETTINGS},  {"tr", 0},             {"tr x", 0},
-        {"", 0},              {" \t\r\n", 0},        {"xyz", 0},            {"sq", 0},
-        {"po", CMD_POSITION}, {"sa", CMD_SAVE},      {"lo", CMD_LOAD},      {"li", CMD_LIST},
-        {";", 0},             {"????", 0},           {"e2e4", 0},
+        {"ng", CMD_NEW_GAME},
+        {"NG", CMD_NEW_GAME},
+        {"Ng", CMD_NEW_GAME},
+        {"  ex  \n", CMD_EXIT},
+        {"ex now", CMD_EXIT},
+        {"ym", CMD_YOUR_MOVE},
+        {"st", CMD_STOP},
+        {"tb", CMD_TAKE_BACK},
+        {"un", CMD_UNDO},
+        {"cl", CMD_CLEAR},
+        {"sk", CMD_SKIP},
+        {"..", CMD_SKIP},
+        {"...", CMD_SKIP},
+        {"mk", CMD_MARK},
+        {"?", CMD_HELP},
+        {"he", CMD_HELP},
+        {"HELP", CMD_HELP},
+        {"??", CMD_FULL_HELP},
+        {"sm", CMD_SHOW_MOVES},
+        {"ev", CMD_EVALUATE},
+        {"bd", CMD_BOARD},
+        {"wt", CMD_SETTINGS},
+        {"bt\n", CMD_SETTINGS},
+        {"tl", CMD_SETTINGS},
+        {"ml", CMD_SETTINGS},
+        {"ht", CMD_SETTINGS},
+        {"tr", 0},
+        {"tr x", 0},
+        {"", 0},
+        {" \t\r\n", 0},
+        {"xyz", 0},
+        {"sq", 0},
+        {"po", CMD_POSITION},
+        {"sa", CMD_SAVE},
+        {"lo", CMD_LOAD},
+        {"li", CMD_LIST},
+        {";", 0},
+        {"????", 0},
+        {"e2e4", 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(parse(c.line), c.code) << "'" << c.line << "'";
+    for (const auto &c : cases)
+        EXPECT_EQ(parse(c.line), c.code) << "'" << c.line << "'";
     EXPECT_EQ(execute_command(std::string(60, 'N').c_str(), nullptr), 0);
     EXPECT_EQ(execute_command("tr", nullptr), CMD_DONE);
 }
@@ -70,8 +100,12 @@ TEST(FrontendCommands, FileNamesAndComment) {
     const struct {
         const char *line, *base, *ext;
     } cases[] = {
-        {"SA game.pgn", "game", ".pgn"},    {"SA mygamefile", "mygamefi", ".pgn"}, {"SA g.txt", "g", ".pgn"},
-        {"LO other.POS", "other", ".POS"},  {"li listing.pgn", "listing.", ".POS"}, {"sa .pgn", ".pgn", ".POS"},
+        {"SA game.pgn", "game", ".pgn"},
+        {"SA mygamefile", "mygamefi", ".pgn"},
+        {"SA g.txt", "g", ".pgn"},
+        {"LO other.POS", "other", ".POS"},
+        {"li listing.pgn", "listing.", ".POS"},
+        {"sa .pgn", ".pgn", ".POS"},
         {"SA a.b.PgN", "a.b", ".PgN"},
     };
     for (const auto &c : cases) {
@@ -99,16 +133,16 @@ TEST(FrontendCommands, FileNamesAndComment) {
 
 TEST(FrontendCommands, SquareEditsAndPositions) {
     ASSERT_TRUE(setup_position("startpos"));
-    EXPECT_EQ(parse("sq e5=Q"), 0);  // no free record: both queen and every pawn are on the board
+    EXPECT_EQ(parse("sq e5=Q"), 0); // no free record: both queen and every pawn are on the board
     EXPECT_EQ(parse("SQ d1="), CMD_SQUARE);
     EXPECT_EQ(board[94], 0);
     EXPECT_EQ(parse("sq e5=Q"), CMD_SQUARE);
     EXPECT_EQ(board[55], WHITE | QUEEN);
     EXPECT_EQ(parse("SQ E5="), CMD_SQUARE);
     EXPECT_EQ(board[55], 0);
-    EXPECT_EQ(parse("SQ e4=k"), 0);  // a second black king is refused
+    EXPECT_EQ(parse("SQ e4=k"), 0); // a second black king is refused
     EXPECT_EQ(parse("SQ I1=K"), 0);
-    EXPECT_EQ(parse("SQ K2=Q"), 0);  // not a1: letters past h wrap into no row
+    EXPECT_EQ(parse("SQ K2=Q"), 0); // not a1: letters past h wrap into no row
     EXPECT_EQ(board[91], WHITE | ROOK);
     EXPECT_EQ(parse("SQ e1"), 0);
     EXPECT_EQ(parse("SQ =K"), 0);
@@ -128,7 +162,7 @@ TEST(FrontendCommands, NumbersOutOfRangeOrMissingChangeNothing) {
     level_moves = 40;
     EXPECT_EQ(parse("WT -5"), 0);
     EXPECT_EQ(parse("WT abc"), 0);
-    EXPECT_EQ(parse("WT 65521"), 0);  // would read as a clock operation
+    EXPECT_EQ(parse("WT 65521"), 0); // would read as a clock operation
     EXPECT_EQ(clock_seconds[1], saved_white);
     EXPECT_EQ(parse("ML 0"), 0);
     EXPECT_EQ(parse("ML 500"), 0);
@@ -167,13 +201,13 @@ TEST(FrontendCommands, DuringASearchBoardEditsAndTheTableSizeAreHeldUntilItEnds)
         ASSERT_TRUE(setup_position("startpos"));
         search_flags |= SF_SEARCHING;
         EXPECT_EQ(parse(c.line), c.held) << c.line;
-        EXPECT_EQ(board[21], BLACK | ROOK) << c.line;  // nothing changed under the search
+        EXPECT_EQ(board[21], BLACK | ROOK) << c.line; // nothing changed under the search
         EXPECT_EQ(board[85], WHITE | PAWN) << c.line;
         search_flags &= ~SF_SEARCHING;
         EXPECT_EQ(run_held_commands(c.held), c.code) << c.line;
         EXPECT_EQ(board[21], c.code == CMD_POSITION || c.code == CMD_SKIP ? 0 : BLACK | ROOK) << c.line;
         EXPECT_EQ(board[85], c.code == 0 ? WHITE | PAWN : 0) << c.line;
-        EXPECT_EQ(run_held_commands(CMD_NEW_GAME), CMD_NEW_GAME);  // carried out once
+        EXPECT_EQ(run_held_commands(CMD_NEW_GAME), CMD_NEW_GAME); // carried out once
     }
     ASSERT_TRUE(setup_position("startpos"));
     search_flags |= SF_SEARCHING;

@@ -11,76 +11,72 @@
 
 namespace {
 
-const std::string START_BOARD =
-    "\n"
-    ":r:n:b:q:k:b:n:r:\n"
-    ":p:p:p:p:p:p:p:p:\n"
-    ": ::: ::: ::: :::\n"
-    "::: ::: ::: ::: :\n"
-    ": ::: ::: ::: :::\n"
-    "::: ::: ::: ::: :\n"
-    ":P:P:P:P:P:P:P:P:\n"
-    ":R:N:B:Q:K:B:N:R:\n"
-    "\n";
+const std::string START_BOARD = "\n"
+                                ":r:n:b:q:k:b:n:r:\n"
+                                ":p:p:p:p:p:p:p:p:\n"
+                                ": ::: ::: ::: :::\n"
+                                "::: ::: ::: ::: :\n"
+                                ": ::: ::: ::: :::\n"
+                                "::: ::: ::: ::: :\n"
+                                ":P:P:P:P:P:P:P:P:\n"
+                                ":R:N:B:Q:K:B:N:R:\n"
+                                "\n";
 
-const std::string START_MOVES =
-    "\n"
-    "g1-h3 f3 \n"
-    "b1-c3 a3 \n"
-    "a2-a3 a4 \n"
-    "b2-b3 b4 \n"
-    "c2-c3 c4 \n"
-    "d2-d3 d4 \n"
-    "e2-e3 e4 \n"
-    "f2-f3 f4 \n"
-    "g2-g3 g4 \n"
-    "h2-h3 h4 \n"
-    "\n";
+const std::string START_MOVES = "\n"
+                                "g1-h3 f3 \n"
+                                "b1-c3 a3 \n"
+                                "a2-a3 a4 \n"
+                                "b2-b3 b4 \n"
+                                "c2-c3 c4 \n"
+                                "d2-d3 d4 \n"
+                                "e2-e3 e4 \n"
+                                "f2-f3 f4 \n"
+                                "g2-g3 g4 \n"
+                                "h2-h3 h4 \n"
+                                "\n";
 
-const std::string FULL_HELP =
-    "\n"
-    "  AN [Y/N] ........ analysis\n"
-    "  BD .............. show board\n"
-    "  BT [seconds] .... black's clock\n"
-    "  CL .............. clear board\n"
-    "  DB [Y/N] ........ search statistics\n"
-    "  EX .............. exit\n"
-    "  EZ [Y/N] ........ easy mode (ponder off)\n"
-    "  HT [positions] .. hash table size\n"
-    "  LI [name] ....... list game (name.LST)\n"
-    "  LO [name] ....... load game (name.POS)\n"
-    "  ML [moves] ...... move limit\n"
-    "  NG .............. new game\n"
-    "  PO position ..... set position (Forsyth notation)\n"
-    "  SA [name] ....... save game (name.POS)\n"
-    "  SM .............. show legal moves\n"
-    "  SQ sq=[p] ....... square=piece: SQ E1=K, SQ E8=k, SQ E5=, ...\n"
-    "  TB .............. take back\n"
-    "  TL [seconds] .... time limit\n"
-    "  UN .............. undo move & reply\n"
-    "  WT [seconds] .... white's clock\n"
-    "  YM .............. your move!\n"
-    "\n";
+const std::string FULL_HELP = "\n"
+                              "  AN [Y/N] ........ analysis\n"
+                              "  BD .............. show board\n"
+                              "  BT [seconds] .... black's clock\n"
+                              "  CL .............. clear board\n"
+                              "  DB [Y/N] ........ search statistics\n"
+                              "  EX .............. exit\n"
+                              "  EZ [Y/N] ........ easy mode (ponder off)\n"
+                              "  HT [positions] .. hash table size\n"
+                              "  LI [name] ....... list game (name.LST)\n"
+                              "  LO [name] ....... load game (name.POS)\n"
+                              "  ML [moves] ...... move limit\n"
+                              "  NG .............. new game\n"
+                              "  PO position ..... set position (Forsyth notation)\n"
+                              "  SA [name] ....... save game (name.POS)\n"
+                              "  SM .............. show legal moves\n"
+                              "  SQ sq=[p] ....... square=piece: SQ E1=K, SQ E8=k, SQ E5=, ...\n"
+                              "  TB .............. take back\n"
+                              "  TL [seconds] .... time limit\n"
+                              "  UN .............. undo move & reply\n"
+                              "  WT [seconds] .... white's clock\n"
+                              "  YM .............. your move!\n"
+                              "\n";
 
-const std::string SHORT_HELP =
-    "\n"
-    "Interactive commands:\n"
-    "\n"
-    "  NG ............. new game     YM ... your move!\n"
-    "  TL [#seconds] .. time limit   TB ... take back\n"
-    "  ML [#moves] .... move limit   BD ... show board\n"
-    "  AN [Y/N] ....... analysis     EX ... exit\n"
-    "\n"
-    "Type '?\?' for a full list of interactive commands.\n"
-    "\n"
-    "--------------------------------------------------\n"
-    "To run ZORNET as a WinBoard engine, add this line\n"
-    "to your engine list:\n"
-    "\n"
-    "  ZORNET xboard [-h<mb hash>] [-r<resign score>]\n"
-    "\n"
-    "Questions, comments -> zornet@example.org\n"
-    "\n";
+const std::string SHORT_HELP = "\n"
+                               "Interactive commands:\n"
+                               "\n"
+                               "  NG ............. new game     YM ... your move!\n"
+                               "  TL [#seconds] .. time limit   TB ... take back\n"
+                               "  ML [#moves] .... move limit   BD ... show board\n"
+                               "  AN [Y/N] ....... analysis     EX ... exit\n"
+                               "\n"
+                               "Type '?\?' for a full list of interactive commands.\n"
+                               "\n"
+                               "--------------------------------------------------\n"
+                               "To run ZORNET as a WinBoard engine, add this line\n"
+                               "to your engine list:\n"
+                               "\n"
+                               "  ZORNET xboard [-h<mb hash>] [-r<resign score>]\n"
+                               "\n"
+                               "Questions, comments -> zornet@example.org\n"
+                               "\n";
 
 // Returns the diagram of a board given as eight rows of eight Forsyth letters ('.' empty).
 std::string diagram(const char *const rows[8]) {
@@ -99,8 +95,8 @@ std::string diagram(const char *const rows[8]) {
 }
 
 std::string settings(int tl, int ml, int wt, int bt, long ht) {
-    return "TL " + std::to_string(tl) + "\nML " + std::to_string(ml) + "\nWT " + std::to_string(wt) + "\nBT " +
-           std::to_string(bt) + "\nHT " + std::to_string(ht) + "\n";
+    return "TL " + std::to_string(tl) + "\nML " + std::to_string(ml) + "\nWT " + std::to_string(wt) +
+           "\nBT " + std::to_string(bt) + "\nHT " + std::to_string(ht) + "\n";
 }
 
 // Compares two outputs line by line; a "WT n" or "BT n" line may show one second
@@ -120,11 +116,12 @@ std::string settings(int tl, int ml, int wt, int bt, long ht) {
             long want = atol(le.c_str() + 3), got = atol(la.c_str() + 3);
             if (got == want || got == want - 1) continue;
         }
-        if (la != le) return ::testing::AssertionFailure() << "line " << line << ": '" << la << "' != '" << le << "'";
+        if (la != le)
+            return ::testing::AssertionFailure() << "line " << line << ": '" << la << "' != '" << le << "'";
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(FrontendConsole, PipeShowsNoBannerNoStatusAndTheGroupedMoveList) {
     ProgramRun run = run_piped({}, "sm\nex\n");
@@ -134,14 +131,16 @@ TEST(FrontendConsole, PipeShowsNoBannerNoStatusAndTheGroupedMoveList) {
 
 TEST(FrontendConsole, BoardDiagramAndHelpTextsAreExact) {
     ProgramRun run = run_piped({}, "bd\n??\n?\nhe\nHELP\n");
-    EXPECT_EQ(run.status, 0);  // the end of input ends the program normally
+    EXPECT_EQ(run.status, 0); // the end of input ends the program normally
     EXPECT_EQ(run.output, START_BOARD + START_BOARD + FULL_HELP + SHORT_HELP + SHORT_HELP + SHORT_HELP);
 }
 
 TEST(FrontendConsole, ClockAndTableCommandsWithoutArgumentShowTheSettings) {
-    ProgramRun run = run_piped({"-h1"}, "tl\nml\nwt\nbt\nht\ntl 60\nml 40\nwt 50\nbt 70\nht\nml all\nht 0\nht\n");
+    ProgramRun run =
+        run_piped({"-h1"}, "tl\nml\nwt\nbt\nht\ntl 60\nml 40\nwt 50\nbt 70\nht\nml all\nht 0\nht\n");
     std::string expected = START_BOARD;
-    for (int i = 0; i < 5; i++) expected += settings(300, 101, 300, 300, 1000000);
+    for (int i = 0; i < 5; i++)
+        expected += settings(300, 101, 300, 300, 1000000);
     expected += settings(60, 40, 50, 70, 1000000);
     expected += settings(60, 101, 50, 70, 0);
     EXPECT_TRUE(same_but_for_a_clock_tick(run.output, expected));
@@ -195,8 +194,8 @@ TEST(FrontendConsole, TakeBackUndoSkipNewGameAndClear) {
     ProgramRun run = run_piped({}, "e4\ne5\ntb\nbd\nd5\nun\nbd\nsk\ne5\nbd\nng\ncl\n");
     const char *passed[8] = {"rnbqkbnr", "pppp.ppp", "........", "....p...",
                              "........", "........", "PPPPPPPP", "RNBQKBNR"};
-    EXPECT_EQ(run.output, START_BOARD + diagram(after_e4) + START_BOARD + diagram(passed) + START_BOARD +
-                              diagram(empty));
+    EXPECT_EQ(run.output,
+              START_BOARD + diagram(after_e4) + START_BOARD + diagram(passed) + START_BOARD + diagram(empty));
 }
 
 TEST(FrontendConsole, SquareEditsAndPositionSetUp) {
@@ -210,7 +209,8 @@ TEST(FrontendConsole, SquareEditsAndPositionSetUp) {
     // The FEN with black to move and the compact form.
     const char *after_e5[8] = {"rnbqkbnr", "pppp.ppp", "........", "....p...",
                                "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
-    ProgramRun fen = run_piped({}, "PO rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\ne5\nbd\n");
+    ProgramRun fen =
+        run_piped({}, "PO rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\ne5\nbd\n");
     EXPECT_EQ(fen.output, START_BOARD + diagram(after_e5));
     const char *kings[8] = {"....k...", "........", "........", "........",
                             "........", "........", "........", "....K..."};
@@ -227,7 +227,8 @@ TEST(FrontendConsole, CommandFileRunsFirstThenStandardInputContinues) {
     const char *after_e4[8] = {"rnbqkbnr", "pppppppp", "........", "........",
                                "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
     ProgramRun run = run_piped({"-ccmds.txt"}, "tl\nbd\n", dir);
-    EXPECT_TRUE(same_but_for_a_clock_tick(run.output, START_BOARD + settings(120, 30, 120, 120, 16777216) + diagram(after_e4)));
+    EXPECT_TRUE(same_but_for_a_clock_tick(run.output, START_BOARD + settings(120, 30, 120, 120, 16777216) +
+                                                          diagram(after_e4)));
 }
 
 TEST(FrontendConsole, OptionLAloneWritesZornetLog) {
@@ -245,11 +246,13 @@ TEST(FrontendConsole, XboardInCapitalsSelectsProtocolModeWithItsFourLogLines) {
     std::string dir = make_run_directory();
     ProgramRun run = run_piped({"XBOARD", "-lrun.log", "-h1", "-r3"}, "", dir);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "");  // no diagram in protocol mode
-    EXPECT_EQ(read_file(dir + "/run.log").rfind("NAME: ZORNET 2016\nHASH SIZE: 1\nRESIGN SCORE: -0300\nSAVE GAME: NO\n\n", 0),
+    EXPECT_EQ(run.output, ""); // no diagram in protocol mode
+    EXPECT_EQ(read_file(dir + "/run.log")
+                  .rfind("NAME: ZORNET 2016\nHASH SIZE: 1\nRESIGN SCORE: -0300\nSAVE GAME: NO\n\n", 0),
               0u);
     ProgramRun winboard = run_piped({"winboard", "-lrun.log", "-nTester", "-s"}, "", dir);
-    EXPECT_EQ(read_file(dir + "/run.log").rfind("NAME: Tester\nHASH SIZE: 128\nRESIGN SCORE: -703D\nSAVE GAME: YES\n\n", 0),
+    EXPECT_EQ(read_file(dir + "/run.log")
+                  .rfind("NAME: Tester\nHASH SIZE: 128\nRESIGN SCORE: -703D\nSAVE GAME: YES\n\n", 0),
               0u);
 }
 
@@ -262,24 +265,26 @@ TEST(FrontendConsole, ExitEndsWithStatusZero) {
 
 TEST(FrontendConsole, BadInputNeverChangesTheGame) {
     std::string junk;
-    junk += std::string(5000, 'e') + "\n";                 // a 5,000-character line
-    junk += "sq e4=" + std::string(5000, 'Q') + "\n";      // its tail must not become a line
+    junk += std::string(5000, 'e') + "\n";            // a 5,000-character line
+    junk += "sq e4=" + std::string(5000, 'Q') + "\n"; // its tail must not become a line
     for (int c = 1; c < 0x20; c++)
         if (c != '\n') junk += (char)c;
     junk += "\n";
     std::string high;
-    for (int c = 0x80; c <= 0xFF; c++) high += (char)c;
+    for (int c = 0x80; c <= 0xFF; c++)
+        high += (char)c;
     junk += high + "\n" + high.substr(0, 40) + " " + high + "\n";
     junk += std::string("\0e4\n", 4);
-    junk += std::string(60, 'N') + "\n";                    // a 60-character word
-    junk += "SA " + std::string(40, 'x') + "\n";           // a 40-character name
+    junk += std::string(60, 'N') + "\n";         // a 60-character word
+    junk += "SA " + std::string(40, 'x') + "\n"; // a 40-character name
     junk += "LO " + std::string(300, 'y') + ".pgn\n";
     junk += "HT abc\nWT -5\nBT 99999999999999999999\nML 0\nML 500\nTL x\nPO\nSQ\nSQ =\nSQ e=\n";
     junk += "; " + std::string(400, 'c') + "\n";
     ProgramRun run = run_piped({"-h1"}, junk + "tl\nbd\n");
     EXPECT_EQ(run.status, 0);
     // The placeholder loader loads nothing, but LO still shows the board.
-    EXPECT_TRUE(same_but_for_a_clock_tick(run.output, START_BOARD + START_BOARD + settings(300, 101, 300, 300, 1000000) + START_BOARD));
+    EXPECT_TRUE(same_but_for_a_clock_tick(
+        run.output, START_BOARD + START_BOARD + settings(300, 101, 300, 300, 1000000) + START_BOARD));
     EXPECT_EQ(run.errors, "");
 }
 

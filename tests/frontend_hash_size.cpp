@@ -7,10 +7,19 @@
 TEST(FrontendHashSize, EntriesForMegabytesAndCounts) {
     const struct {
         long n, entries;
-    } cases[] = {{-1, 0},          {0, 0},         {1, 1000000},        {7, 1000000},
-                 {16, 2097152},    {128, 16777216}, {2000, 134217728},  {999999, 134217728},
-                 {1000000, 1000000}, {5000000, 5000000}, {1L << 40, 134217728}};
-    for (const auto &c : cases) EXPECT_EQ(hash_entries_for(c.n), c.entries) << c.n;
+    } cases[] = {{-1, 0},
+                 {0, 0},
+                 {1, 1000000},
+                 {7, 1000000},
+                 {16, 2097152},
+                 {128, 16777216},
+                 {2000, 134217728},
+                 {999999, 134217728},
+                 {1000000, 1000000},
+                 {5000000, 5000000},
+                 {1L << 40, 134217728}};
+    for (const auto &c : cases)
+        EXPECT_EQ(hash_entries_for(c.n), c.entries) << c.n;
 }
 
 TEST(FrontendHashSize, AllocateMarksEveryEntryEmptyAndReleaseLeavesNoTable) {
@@ -18,7 +27,8 @@ TEST(FrontendHashSize, AllocateMarksEveryEntryEmptyAndReleaseLeavesNoTable) {
     EXPECT_EQ(hash_allocate(1), 1000000);
     EXPECT_EQ(hash_size, 1000000);
     EXPECT_TRUE(search_options & SO_HASH);
-    for (long i = 0; i < hash_size; i += 9973) EXPECT_EQ(hash_table[i].data & HASH_EMPTY_BITS, HASH_EMPTY_BITS);
+    for (long i = 0; i < hash_size; i += 9973)
+        EXPECT_EQ(hash_table[i].data & HASH_EMPTY_BITS, HASH_EMPTY_BITS);
     hash_table[5].data = 0x1234;
     hash_mark_empty();
     EXPECT_EQ(hash_table[5].data & HASH_EMPTY_BITS, HASH_EMPTY_BITS);

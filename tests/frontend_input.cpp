@@ -2,8 +2,8 @@
 // that arrive together, over-long lines, the pending code and the end of input.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 #include "frontend/commands.h"
@@ -29,7 +29,9 @@ struct PipedInput {
             writer = fds[1];
         }
     }
-    void type(const std::string &text) { EXPECT_EQ(write(writer, text.data(), text.size()), (ssize_t)text.size()); }
+    void type(const std::string &text) {
+        EXPECT_EQ(write(writer, text.data(), text.size()), (ssize_t)text.size());
+    }
     void close_writer() {
         if (writer >= 0) close(writer);
         writer = -1;
@@ -46,22 +48,22 @@ struct PipedInput {
 
 std::string line_or_none(const char *line) { return line ? line : "(none)"; }
 
-}  // namespace
+} // namespace
 
 TEST(FrontendInput, DuringASearchOnlyEvery32768thCallLooksAndBufferedLinesCount) {
     ASSERT_TRUE(setup_position("startpos"));
     PipedInput input;
     search_flags |= SF_SEARCHING;
-    input.type("tl 77\nml 33\n");  // a GUI sends several lines at once
+    input.type("tl 77\nml 33\n"); // a GUI sends several lines at once
     poll_counter = 1;
     EXPECT_EQ(line_or_none(read_console_line()), "(none)");
     EXPECT_EQ(poll_counter, 2u);
     poll_counter = POLL_PERIOD;
     EXPECT_EQ(line_or_none(read_console_line()), "tl 77\n");
     poll_counter = 0;
-    EXPECT_EQ(line_or_none(read_console_line()), "ml 33\n");  // waiting in our buffer, not in the pipe
+    EXPECT_EQ(line_or_none(read_console_line()), "ml 33\n"); // waiting in our buffer, not in the pipe
     poll_counter = 0;
-    EXPECT_EQ(line_or_none(read_console_line()), "(none)");   // nothing waits: no blocking
+    EXPECT_EQ(line_or_none(read_console_line()), "(none)"); // nothing waits: no blocking
     input.type("partial");
     poll_counter = 0;
     input.type(" line\n");
@@ -73,7 +75,7 @@ TEST(FrontendInput, PollInputHandsOverCodesAndKeepsThemPending) {
     PipedInput input;
     running_clock = 0;
     input.type("wt 55\nng\n");
-    EXPECT_EQ(poll_input(0), 0);  // carried out at once
+    EXPECT_EQ(poll_input(0), 0); // carried out at once
     EXPECT_EQ(clock_seconds[1], 55u);
     EXPECT_EQ(poll_input(0), CMD_NEW_GAME);
     EXPECT_EQ(poll_input(-1), CMD_NEW_GAME);
@@ -106,11 +108,11 @@ TEST(FrontendInput, AnXboardLineSwitchesToProtocolMode) {
 
 TEST(FrontendInput, TheEndOfInputIsSeenWithoutBlocking) {
     PipedInput input;
-    EXPECT_FALSE(input_at_end());  // nothing yet, and the writer is still there
+    EXPECT_FALSE(input_at_end()); // nothing yet, and the writer is still there
     input.type("bd\n");
     EXPECT_FALSE(input_at_end());
     input.close_writer();
-    EXPECT_FALSE(input_at_end());  // a line still waits
+    EXPECT_FALSE(input_at_end()); // a line still waits
     EXPECT_EQ(line_or_none(read_console_line()), "bd\n");
     EXPECT_TRUE(input_at_end());
 }

@@ -14,19 +14,29 @@ void read_line(std::vector<std::string> args) {
     std::vector<char *> argv;
     std::string name = "zornet";
     argv.push_back(&name[0]);
-    for (std::string &a : args) argv.push_back(&a[0]);
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
     read_command_line((int)argv.size(), argv.data());
 }
 
-}  // namespace
+} // namespace
 
 TEST(FrontendOptions, ResignThresholds) {
     const struct {
         const char *option;
         int threshold;
-    } cases[] = {{"-r", -28673}, {"-r0", -28673}, {"-r40", -10240}, {"-r41", -104}, {"-r3", -768},
-                 {"-r300", -768}, {"/R1", -256}, {"-r-2", -512},   {"-rx", -28673}, {"-r99999999999999999999", -25600000},
-                 {"-r-99999999999999999999", -25600000}, {"-r-20000000", -25600000}};
+    } cases[] = {{"-r", -28673},
+                 {"-r0", -28673},
+                 {"-r40", -10240},
+                 {"-r41", -104},
+                 {"-r3", -768},
+                 {"-r300", -768},
+                 {"/R1", -256},
+                 {"-r-2", -512},
+                 {"-rx", -28673},
+                 {"-r99999999999999999999", -25600000},
+                 {"-r-99999999999999999999", -25600000},
+                 {"-r-20000000", -25600000}};
     for (const auto &c : cases) {
         resign_threshold = NEVER_RESIGN;
         read_line({c.option});
@@ -45,7 +55,7 @@ TEST(FrontendOptions, HashSizeBookNameSaveAndProtocol) {
     read_line({"/h+16"});
     EXPECT_EQ(command_hash_size, 16);
     read_line({"-h0"});
-    EXPECT_EQ(command_hash_size, 0);  // no table
+    EXPECT_EQ(command_hash_size, 0); // no table
     read_line({"-h99999999999999999999"});
     EXPECT_EQ(command_hash_size, 128);
     read_line({"-h5000000", "-b"});

@@ -18,7 +18,9 @@
 
 namespace {
 
-int code_of(const char *from, const char *to) { return square_of(from[0], from[1]) << 8 | square_of(to[0], to[1]); }
+int code_of(const char *from, const char *to) {
+    return square_of(from[0], from[1]) << 8 | square_of(to[0], to[1]);
+}
 
 // Writes a root variation into the triangular table (column 0), ended by 0.
 void set_root_pv(std::initializer_list<const char *> moves) {
@@ -58,15 +60,23 @@ int slot_of(const char *word) {
     return slot;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FrontendOutput, ScoreTexts) {
     const struct {
         int score;
         const char *text;
-    } cases[] = {{0, "0.00"}, {0x180, "+1.50"}, {-0x40, "-0.25"}, {28734 - 5, "mate in 2"},
-                 {-(28734 - 3), "mate in 1"}, {1, "0.00"}, {3, "+0.01"}, {256, "+1.00"}, {-28672, "-112.00"}};
-    for (const auto &c : cases) EXPECT_STREQ(score_text(c.score), c.text) << c.score;
+    } cases[] = {{0, "0.00"},
+                 {0x180, "+1.50"},
+                 {-0x40, "-0.25"},
+                 {28734 - 5, "mate in 2"},
+                 {-(28734 - 3), "mate in 1"},
+                 {1, "0.00"},
+                 {3, "+0.01"},
+                 {256, "+1.00"},
+                 {-28672, "-112.00"}};
+    for (const auto &c : cases)
+        EXPECT_STREQ(score_text(c.score), c.text) << c.score;
 }
 
 TEST(FrontendOutput, ConsoleThinkingLineAndItsContinuation) {
@@ -98,7 +108,7 @@ TEST(FrontendOutput, ProtocolThinkingLineAndMateShift) {
     begin_capture(capture);
     show_thinking(9, 4, 64);
     show_thinking(9, 0, 28700);
-    show_thinking(9, 0, -28700);  // a first mated score is not shown
+    show_thinking(9, 0, -28700); // a first mated score is not shown
     show_thinking(10, 0, -28700);
     std::string text = end_capture(capture);
     EXPECT_EQ(text, "9 25 300 512 04: e2e4 e7e5 g1f3\n"

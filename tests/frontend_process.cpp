@@ -21,7 +21,8 @@ std::string read_file(const std::string &path) {
     if (!f) return text;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
     fclose(f);
     return text;
 }
@@ -36,7 +37,8 @@ std::string make_run_directory() {
 static std::vector<char *> argument_vector(const std::vector<std::string> &args) {
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(ZORNET_BINARY));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     return argv;
 }
@@ -56,7 +58,8 @@ static int wait_child(pid_t pid) {
     return -1;
 }
 
-ProgramRun run_piped(const std::vector<std::string> &args, const std::string &input, const std::string &dir_in) {
+ProgramRun run_piped(const std::vector<std::string> &args, const std::string &input,
+                     const std::string &dir_in) {
     std::string dir = dir_in.empty() ? make_run_directory() : dir_in;
     std::string in_path = dir + "/stdin.txt", out_path = dir + "/stdout.txt", err_path = dir + "/stderr.txt";
     FILE *f = fopen(in_path.c_str(), "wb");
@@ -124,7 +127,7 @@ ProgramRun run_in_terminal(const std::vector<std::string> &args, const std::stri
             continue;
         }
         ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;  // EIO once the program has closed the terminal
+        if (n <= 0) break; // EIO once the program has closed the terminal
         run.output.append(buffer, (size_t)n);
     }
     close(master);

@@ -9,7 +9,8 @@ namespace {
 
 size_t count_of(const std::string &text, const std::string &part) {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        n++;
     return n;
 }
 
@@ -29,7 +30,7 @@ std::string status_lines(const std::string &output) {
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FrontendTerminal, BannerHelpHintOnceAndYourMove) {
     ProgramRun run = run_in_terminal({}, "junk\ne4\n");
@@ -58,7 +59,8 @@ TEST(FrontendTerminal, StalemateAndDraw) {
     // The position after 1. Nf3 comes back a third time with the ninth ply.
     ProgramRun repeated = run_in_terminal({}, "Nf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nNg8\nNf3\n");
     std::string expected;
-    for (int i = 0; i < 9; i++) expected += "YOUR MOVE.\n";
+    for (int i = 0; i < 9; i++)
+        expected += "YOUR MOVE.\n";
     EXPECT_EQ(status_lines(repeated.output), expected + "DRAW.\n");
 }
 
@@ -67,15 +69,25 @@ TEST(FrontendTerminal, BadInputBringsThePromptBackAndLeavesTheGame) {
         "\n:r:n:b:q:k:b:n:r:\n:p:p:p:p:p:p:p:p:\n: ::: ::: ::: :::\n::: ::: ::: ::: :\n"
         ": ::: ::: ::: :::\n::: ::: ::: ::: :\n:P:P:P:P:P:P:P:P:\n:R:N:B:Q:K:B:N:R:\n\n";
     std::string high;
-    for (int c = 0x80; c <= 0xFF; c++) high += (char)c;
-    const std::string lines[] = {std::string(1000, 'e'), high, std::string(60, 'N'), "SA " + std::string(40, 'x'),
-                                 "HT abc", "WT -5", "ML 0", "k4", "SQ K2=Q"};
+    for (int c = 0x80; c <= 0xFF; c++)
+        high += (char)c;
+    const std::string lines[] = {std::string(1000, 'e'),
+                                 high,
+                                 std::string(60, 'N'),
+                                 "SA " + std::string(40, 'x'),
+                                 "HT abc",
+                                 "WT -5",
+                                 "ML 0",
+                                 "k4",
+                                 "SQ K2=Q"};
     std::string typed;
-    for (const std::string &line : lines) typed += line + "\n";
+    for (const std::string &line : lines)
+        typed += line + "\n";
     ProgramRun run = run_in_terminal({}, typed + "bd\n");
     EXPECT_EQ(run.status, 0);
     std::string expected;
-    for (size_t i = 0; i < sizeof lines / sizeof lines[0] + 2; i++) expected += "YOUR MOVE.\n";
+    for (size_t i = 0; i < sizeof lines / sizeof lines[0] + 2; i++)
+        expected += "YOUR MOVE.\n";
     EXPECT_EQ(status_lines(run.output), expected);
     EXPECT_EQ(count_of(run.output, start_board), 2u);
 }

@@ -19,12 +19,23 @@ std::string move_of(int slot) {
     std::string text = square_text(m->from);
     text += square_text(m->to);
     switch (m->flags & MF_SPECIAL) {
-    case MF_PROMO_Q: text += 'q'; break;
-    case MF_PROMO_R: text += 'r'; break;
-    case MF_PROMO_B: text += 'b'; break;
-    case MF_PROMO_N: text += 'n'; break;
-    case MF_EN_PASSANT: text += 'e'; break;
-    default: break;
+    case MF_PROMO_Q:
+        text += 'q';
+        break;
+    case MF_PROMO_R:
+        text += 'r';
+        break;
+    case MF_PROMO_B:
+        text += 'b';
+        break;
+    case MF_PROMO_N:
+        text += 'n';
+        break;
+    case MF_EN_PASSANT:
+        text += 'e';
+        break;
+    default:
+        break;
     }
     return text;
 }
@@ -41,7 +52,7 @@ void play_words(std::initializer_list<const char *> words) {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(NotationMoveReader, WordsInEveryForm) {
     const char *start = "startpos";
@@ -54,28 +65,71 @@ TEST(NotationMoveReader, WordsInEveryForm) {
     const struct {
         const char *fen, *word, *move;
     } cases[] = {
-        {start, "e2-e4", "e2e4"},       {start, "E2-E4", "e2e4"},      {start, "e2xe4", "e2e4"},
-        {start, "Pe2-e4", "e2e4"},      {start, " e2-e4 ", "e2e4"},    {start, "e4", "e2e4"},
-        {start, "e2e4", ""},            {start, "Ng1-f3", "g1f3"},     {start, "Nf3", "g1f3"},
-        {start, "Nf3+", "g1f3"},        {start, "Nf3!", "g1f3"},       {start, "Nf3#", "g1f3"},
-        {start, "Nb1-d2", ""},          {start, "e5", ""},             {start, "", ""},
-        {start, "x", ""},               {start, "nf3", ""},            {start, "Ke2", ""},
-        {two_knights, "Nf3", ""},       {two_knights, "Ndf3", "d2f3"}, {two_knights, "Ngf3", "g1f3"},
-        {two_knights, "N1f3", "g1f3"},  {two_knights, "N2f3", "d2f3"}, {two_knights, "Nb3", "d2b3"},
-        {two_knights, "Nd2-f3", "d2f3"}, {two_knights, "Ng1f3", "g1f3"}, {two_knights, "Nd2f3", "d2f3"},
-        {two_knights, "Nd1f3", ""},     {start, "Pe2e4", "e2e4"},     {start, "Nb1d2", ""}, {black_knights, "Nbd7", "b8d7"}, {black_knights, "Nfd7", "f6d7"},
-        {black_knights, "Nd7", ""},     {black_knights, "Nb8xd7", "b8d7"}, {pawn_captures, "bxc3", "b2c3"},
-        {pawn_captures, "dxc3", "d2c3"}, {pawn_captures, "Bxc3", ""},  {pawn_captures, "xc3", ""},
-        {promotions, "exd8=Q", "e7d8q"}, {promotions, "exd8=N", "e7d8n"}, {promotions, "exd8", "e7d8q"},
-        {promotions, "e8q", "e7e8q"},   {promotions, "e8=R", "e7e8r"}, {promotions, "e8", "e7e8q"},
-        {promotions, "e8b+", "e7e8b"},  {promotions, "e7-e8N", "e7e8n"}, {promotions, "e7xd8=B", "e7d8b"},
-        {white_castles, "O-O", "e1g1"}, {white_castles, "o-o", "e1g1"}, {white_castles, "0-0", "e1g1"},
-        {white_castles, "00", "e1g1"},  {white_castles, "OO", "e1g1"}, {white_castles, "OO!?", "e1g1"},
-        {white_castles, "O-O-O", "e1c1"}, {white_castles, "0-0-0", "e1c1"}, {white_castles, "OOO", "e1c1"},
-        {black_castles, "O-O", "e8g8"}, {black_castles, "O-O-O", "e8c8"},
+        {start, "e2-e4", "e2e4"},
+        {start, "E2-E4", "e2e4"},
+        {start, "e2xe4", "e2e4"},
+        {start, "Pe2-e4", "e2e4"},
+        {start, " e2-e4 ", "e2e4"},
+        {start, "e4", "e2e4"},
+        {start, "e2e4", ""},
+        {start, "Ng1-f3", "g1f3"},
+        {start, "Nf3", "g1f3"},
+        {start, "Nf3+", "g1f3"},
+        {start, "Nf3!", "g1f3"},
+        {start, "Nf3#", "g1f3"},
+        {start, "Nb1-d2", ""},
+        {start, "e5", ""},
+        {start, "", ""},
+        {start, "x", ""},
+        {start, "nf3", ""},
+        {start, "Ke2", ""},
+        {two_knights, "Nf3", ""},
+        {two_knights, "Ndf3", "d2f3"},
+        {two_knights, "Ngf3", "g1f3"},
+        {two_knights, "N1f3", "g1f3"},
+        {two_knights, "N2f3", "d2f3"},
+        {two_knights, "Nb3", "d2b3"},
+        {two_knights, "Nd2-f3", "d2f3"},
+        {two_knights, "Ng1f3", "g1f3"},
+        {two_knights, "Nd2f3", "d2f3"},
+        {two_knights, "Nd1f3", ""},
+        {start, "Pe2e4", "e2e4"},
+        {start, "Nb1d2", ""},
+        {black_knights, "Nbd7", "b8d7"},
+        {black_knights, "Nfd7", "f6d7"},
+        {black_knights, "Nd7", ""},
+        {black_knights, "Nb8xd7", "b8d7"},
+        {pawn_captures, "bxc3", "b2c3"},
+        {pawn_captures, "dxc3", "d2c3"},
+        {pawn_captures, "Bxc3", ""},
+        {pawn_captures, "xc3", ""},
+        {promotions, "exd8=Q", "e7d8q"},
+        {promotions, "exd8=N", "e7d8n"},
+        {promotions, "exd8", "e7d8q"},
+        {promotions, "e8q", "e7e8q"},
+        {promotions, "e8=R", "e7e8r"},
+        {promotions, "e8", "e7e8q"},
+        {promotions, "e8b+", "e7e8b"},
+        {promotions, "e7-e8N", "e7e8n"},
+        {promotions, "e7xd8=B", "e7d8b"},
+        {white_castles, "O-O", "e1g1"},
+        {white_castles, "o-o", "e1g1"},
+        {white_castles, "0-0", "e1g1"},
+        {white_castles, "00", "e1g1"},
+        {white_castles, "OO", "e1g1"},
+        {white_castles, "OO!?", "e1g1"},
+        {white_castles, "O-O-O", "e1c1"},
+        {white_castles, "0-0-0", "e1c1"},
+        {white_castles, "OOO", "e1c1"},
+        {black_castles, "O-O", "e8g8"},
+        {black_castles, "O-O-O", "e8c8"},
         // Letters past h name no square: before, 'k4' read as a3 and 'k2' as a1.
-        {start, "k4", ""},              {start, "Nk3", ""},            {white_castles, "k2-a3", ""},
-        {white_castles, "Rk3", ""},     {white_castles, "Ra1-k3", ""}, {start, "e2-z9", ""},
+        {start, "k4", ""},
+        {start, "Nk3", ""},
+        {white_castles, "k2-a3", ""},
+        {white_castles, "Rk3", ""},
+        {white_castles, "Ra1-k3", ""},
+        {start, "e2-z9", ""},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(setup_position(c.fen));
@@ -98,7 +152,7 @@ TEST(NotationMoveReader, EnPassantOnlyRightAfterTheDoubleStep) {
 TEST(NotationMoveReader, OverlongWordsAreRefused) {
     ASSERT_TRUE(setup_position("startpos"));
     std::string word(MOVE_WORD_SIZE - 6, 'x');
-    EXPECT_EQ(move_of(parse_move((word + "e2-e4").c_str())), "e2e4");  // fits the buffer
+    EXPECT_EQ(move_of(parse_move((word + "e2-e4").c_str())), "e2e4"); // fits the buffer
     std::string longer(60, 'x');
     EXPECT_EQ(parse_move((longer + "e2-e4").c_str()), 0);
     EXPECT_EQ(parse_move(std::string(60, 'N').c_str()), 0);
@@ -108,10 +162,20 @@ TEST(NotationMoveReader, PromotionSuffixAndLetterPiece) {
     const struct {
         const char *text;
         int flag;
-    } suffixes[] = {{"=Q", MF_PROMO_Q}, {"q", MF_PROMO_Q}, {"=n", MF_PROMO_N}, {"B", MF_PROMO_B},
-                    {"r+", MF_PROMO_R}, {"ep", MF_EN_PASSANT}, {"e", MF_EN_PASSANT}, {"=e", 0},
-                    {"", 0},            {"=", 0},          {"K", 0},           {"+", 0}};
-    for (const auto &s : suffixes) EXPECT_EQ(promotion_suffix(s.text), s.flag) << s.text;
+    } suffixes[] = {{"=Q", MF_PROMO_Q},
+                    {"q", MF_PROMO_Q},
+                    {"=n", MF_PROMO_N},
+                    {"B", MF_PROMO_B},
+                    {"r+", MF_PROMO_R},
+                    {"ep", MF_EN_PASSANT},
+                    {"e", MF_EN_PASSANT},
+                    {"=e", 0},
+                    {"", 0},
+                    {"=", 0},
+                    {"K", 0},
+                    {"+", 0}};
+    for (const auto &s : suffixes)
+        EXPECT_EQ(promotion_suffix(s.text), s.flag) << s.text;
     EXPECT_EQ(letter_piece('K', 1), 0x93);
     EXPECT_EQ(letter_piece('p', 1), 0x50);
     EXPECT_EQ(letter_piece('n', 0), KNIGHT);
@@ -120,8 +184,17 @@ TEST(NotationMoveReader, PromotionSuffixAndLetterPiece) {
     const struct {
         char letter, digit;
         int square;
-    } squares[] = {{'E', '2', 85}, {'a', '8', 21}, {'h', '1', 98}, {'H', '8', 28}, {'I', '1', OFF_BOARD_SQUARE},
-                   {'K', '2', OFF_BOARD_SQUARE}, {'r', '2', OFF_BOARD_SQUARE}, {'Z', '9', OFF_BOARD_SQUARE},
-                   {'a', '0', OFF_BOARD_SQUARE}, {'a', '9', OFF_BOARD_SQUARE}, {'@', '1', OFF_BOARD_SQUARE}};
-    for (const auto &s : squares) EXPECT_EQ(square_of(s.letter, s.digit), s.square) << s.letter << s.digit;
+    } squares[] = {{'E', '2', 85},
+                   {'a', '8', 21},
+                   {'h', '1', 98},
+                   {'H', '8', 28},
+                   {'I', '1', OFF_BOARD_SQUARE},
+                   {'K', '2', OFF_BOARD_SQUARE},
+                   {'r', '2', OFF_BOARD_SQUARE},
+                   {'Z', '9', OFF_BOARD_SQUARE},
+                   {'a', '0', OFF_BOARD_SQUARE},
+                   {'a', '9', OFF_BOARD_SQUARE},
+                   {'@', '1', OFF_BOARD_SQUARE}};
+    for (const auto &s : squares)
+        EXPECT_EQ(square_of(s.letter, s.digit), s.square) << s.letter << s.digit;
 }

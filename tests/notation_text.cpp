@@ -16,10 +16,11 @@ TEST(NotationText, SquaresAndPieceLetters) {
     const struct {
         int code;
         char letter;
-    } letters[] = {{0x93, 'K'}, {0x8B, 'Q'}, {0x8A, 'R'}, {0x89, 'B'}, {0x84, 'N'}, {0x90, 'P'},
-                   {0x53, 'k'}, {0x4B, 'q'}, {0x4A, 'r'}, {0x49, 'b'}, {0x44, 'n'}, {0x50, 'p'},
-                   {0, ' '},    {0x3F, '?'}, {0x81, '?'}};
-    for (const auto &row : letters) EXPECT_EQ(piece_letter(row.code), row.letter) << row.code;
+    } letters[] = {{0x93, 'K'}, {0x8B, 'Q'}, {0x8A, 'R'}, {0x89, 'B'}, {0x84, 'N'},
+                   {0x90, 'P'}, {0x53, 'k'}, {0x4B, 'q'}, {0x4A, 'r'}, {0x49, 'b'},
+                   {0x44, 'n'}, {0x50, 'p'}, {0, ' '},    {0x3F, '?'}, {0x81, '?'}};
+    for (const auto &row : letters)
+        EXPECT_EQ(piece_letter(row.code), row.letter) << row.code;
 }
 
 TEST(NotationText, LongAndShortFormsOfMoves) {

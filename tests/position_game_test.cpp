@@ -7,10 +7,10 @@
 #include "notation/forsyth.h"
 #include "position/board.h"
 #include "position/game.h"
-#include "tests/position_invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/search_state.h"
+#include "tests/position_invariants.h"
 #include "tests/position_support.h"
 #include "tests/test_support.h"
 
@@ -72,12 +72,11 @@ TEST(GameMoves, GameStateCodes) {
         int engine;
         int state;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 b", 0, 8},    // K v K
-        {"4k3/8/8/8/8/8/8/4KN2 b", 0, 8},   // K+N v K
-        {"4kn2/8/8/8/8/8/8/4KB2 b", 0, 8},  // K+B v K+N
-        {"4k3/8/8/8/8/8/8/3NKN2 b", 0, 1},  // K+N+N v K is no draw
-        {"4k3/8/8/8/8/8/8/4K2R b", BLACK, 2},
-        {"7k/8/6Q1/8/8/8/8/1K6 b", 0, 7},   // stalemate
+        {"4k3/8/8/8/8/8/8/4K3 b", 0, 8},                                        // K v K
+        {"4k3/8/8/8/8/8/8/4KN2 b", 0, 8},                                       // K+N v K
+        {"4kn2/8/8/8/8/8/8/4KB2 b", 0, 8},                                      // K+B v K+N
+        {"4k3/8/8/8/8/8/8/3NKN2 b", 0, 1},                                      // K+N+N v K is no draw
+        {"4k3/8/8/8/8/8/8/4K2R b", BLACK, 2}, {"7k/8/6Q1/8/8/8/8/1K6 b", 0, 7}, // stalemate
     };
     for (const auto &c : cases) {
         setup_position(c.fen);
@@ -104,7 +103,8 @@ TEST(GameMoves, FoolsMate) {
 
 TEST(GameMoves, ThreefoldRepetitionIsADraw) {
     setup_position("startpos");
-    for (int i = 0; i < 2; i++) ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8"}));
+    for (int i = 0; i < 2; i++)
+        ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8"}));
     EXPECT_EQ(game_state(), 1);
     // The position after Nf3 now stands for the third time.
     ASSERT_TRUE(play_line({"g1f3"}));
@@ -151,9 +151,18 @@ TEST(SquareEdits, RefusalsChangeNothing) {
     const struct {
         int code, sq;
     } refused[] = {
-        {WHITE | KING, 50}, {WHITE | KING, 20}, {WHITE | KING, 99}, {WHITE | KING, 0}, {WHITE | KING, 119},
-        {WHITE | KING, -5}, {WHITE | KING, 500}, {0x85, 55}, {0x3F, 55}, {0xFF, 55}, {WHITE | BLACK | PAWN, 55},
-        {BLACK | KING, 55},  // a second black king
+        {WHITE | KING, 50},
+        {WHITE | KING, 20},
+        {WHITE | KING, 99},
+        {WHITE | KING, 0},
+        {WHITE | KING, 119},
+        {WHITE | KING, -5},
+        {WHITE | KING, 500},
+        {0x85, 55},
+        {0x3F, 55},
+        {0xFF, 55},
+        {WHITE | BLACK | PAWN, 55},
+        {BLACK | KING, 55}, // a second black king
     };
     for (const auto &r : refused) {
         EXPECT_EQ(put_piece(r.code, r.sq), 0) << r.code << " " << r.sq;
@@ -161,8 +170,9 @@ TEST(SquareEdits, RefusalsChangeNothing) {
     }
     EXPECT_TRUE(position_is_ok());
     // Replacing a piece by one that cannot be placed puts the old piece back.
-    for (int sq : {81, 82, 83, 84, 85, 86, 87, 88}) ASSERT_EQ(put_piece(WHITE | PAWN, sq), CMD_SQUARE);
-    EXPECT_EQ(put_piece(WHITE | PAWN, 75), 0);  // all eight pawn records in use
+    for (int sq : {81, 82, 83, 84, 85, 86, 87, 88})
+        ASSERT_EQ(put_piece(WHITE | PAWN, sq), CMD_SQUARE);
+    EXPECT_EQ(put_piece(WHITE | PAWN, 75), 0); // all eight pawn records in use
     EXPECT_EQ(put_piece(WHITE | KING, 81), 0);
     EXPECT_EQ(board[81], WHITE | PAWN);
     EXPECT_TRUE(position_is_ok());
@@ -200,7 +210,7 @@ TEST(GameMoves, StepThroughMarks) {
     redo_limit = 1000;
     step_through(1000);
     EXPECT_EQ(game_ply, 9);
-    get_history_move(5)->move.flags |= MF_MARK;  // b8c6
+    get_history_move(5)->move.flags |= MF_MARK; // b8c6
     step_through(-1);
     EXPECT_EQ(game_ply, 5);
     EXPECT_NE(get_move(1)->flags & MF_MARK, 0u);
@@ -250,10 +260,16 @@ TEST(Forsyth, ReadAndWrite) {
 TEST(Forsyth, BadTextIsHarmless) {
     start_engine();
     std::string junk;
-    for (int i = 0; i < 10000; i++) junk += (char)(1 + (i * 37) % 255);
+    for (int i = 0; i < 10000; i++)
+        junk += (char)(1 + (i * 37) % 255);
     std::string digits(10000, '9');
     std::string kings(10000, 'K');
-    const std::string cases[] = {junk, digits, kings, "KKKKQQQQQQQQQQQQQQQQQQQQQQQQ", "xyz!@#$%^&*()", "99999999999999999999K",
+    const std::string cases[] = {junk,
+                                 digits,
+                                 kings,
+                                 "KKKKQQQQQQQQQQQQQQQQQQQQQQQQ",
+                                 "xyz!@#$%^&*()",
+                                 "99999999999999999999K",
                                  "k" + std::string(200, '1') + "K"};
     for (const std::string &text : cases) {
         int colour = parse_forsyth(text.c_str());
@@ -272,7 +288,7 @@ TEST(SquareEdits, ReplacedPromotedPieceIsResetToItsPawn) {
     setup_position("4k3/8/8/8/8/8/8/Q3K2Q w");
     int n = board_index[98];
     ASSERT_GE(n, 9);
-    EXPECT_EQ(put_piece(WHITE | QUEEN, 98), CMD_SQUARE);  // the same piece: nothing changes
+    EXPECT_EQ(put_piece(WHITE | QUEEN, 98), CMD_SQUARE); // the same piece: nothing changes
     EXPECT_EQ(board_index[98], n);
     EXPECT_EQ(put_piece(BLACK | ROOK, 98), CMD_SQUARE);
     EXPECT_EQ(board[98], BLACK | ROOK);
@@ -285,4 +301,4 @@ TEST(SquareEdits, ReplacedPromotedPieceIsResetToItsPawn) {
     EXPECT_TRUE(position_is_ok());
 }
 
-}  // namespace
+} // namespace

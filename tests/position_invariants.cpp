@@ -40,11 +40,16 @@ void scan_attacks(int n, int sq) {
     }
     const int *lists[2] = {nullptr, nullptr};
     int limit = 8;
-    if (type == KNIGHT) lists[0] = knight_steps, limit = 1;
-    else if (type == KING) lists[0] = bishop_steps, lists[1] = rook_steps, limit = 1;
-    else if (type == BISHOP) lists[0] = bishop_steps;
-    else if (type == ROOK) lists[0] = rook_steps;
-    else lists[0] = bishop_steps, lists[1] = rook_steps;
+    if (type == KNIGHT)
+        lists[0] = knight_steps, limit = 1;
+    else if (type == KING)
+        lists[0] = bishop_steps, lists[1] = rook_steps, limit = 1;
+    else if (type == BISHOP)
+        lists[0] = bishop_steps;
+    else if (type == ROOK)
+        lists[0] = rook_steps;
+    else
+        lists[0] = bishop_steps, lists[1] = rook_steps;
     for (int l = 0; l < 2 && lists[l]; l++) {
         for (const int *d = lists[l]; *d; d++) {
             int s = sq + *d;
@@ -76,7 +81,7 @@ void build_expected() {
         if (rec->code & SLIDER_BIT) x.sliders |= bit;
         bool white = n <= 16;
         int rank = 10 - sq / 10;                // 1..8
-        int relative = white ? rank : 9 - rank;  // from the side's own back rank
+        int relative = white ? rank : 9 - rank; // from the side's own back rank
         if (type == PAWN) {
             int f = sq % 10 - 1;
             x.file_pawns[f]++;
@@ -92,7 +97,8 @@ void build_expected() {
         scan_attacks(n, sq);
     }
     for (int i = 0; i < 2; i++)
-        for (int f = 0; f < 17; f++) expected[i].mobility += expected[i].piece_mobility[f];
+        for (int f = 0; f < 17; f++)
+            expected[i].mobility += expected[i].piece_mobility[f];
     // Status sets of every piece from the finished attack sets.
     for (int n = 1; n <= 32; n++) {
         const PieceRecord *rec = piece_table[n];
@@ -114,7 +120,7 @@ bool fail(char *why, int size, const char *what, int side, int detail) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool position_is_ok(char *why, int why_size) {
     build_expected();
@@ -145,8 +151,9 @@ bool position_is_ok(char *why, int why_size) {
         const SideRecord &s = i == 0 ? white_side : black_side;
         const Expected &x = expected[i];
         bool white = i == 0;
-        if (s.colour != (white ? WHITE : BLACK) || s.side_number != i + 1 || s.forward != (white ? -10 : 10) ||
-            s.pieces != piece_table + (white ? 0 : 16) || s.other != (white ? &black_side : &white_side))
+        if (s.colour != (white ? WHITE : BLACK) || s.side_number != i + 1 ||
+            s.forward != (white ? -10 : 10) || s.pieces != piece_table + (white ? 0 : 16) ||
+            s.other != (white ? &black_side : &white_side))
             return fail(why, why_size, "set-up fields", i, 0);
         for (int sq = 0; sq < BOARD_SQUARES; sq++)
             if (s.attacks[sq] != x.attacks[sq]) return fail(why, why_size, "attacks", i, sq);
@@ -175,7 +182,8 @@ bool position_is_ok(char *why, int why_size) {
         if (s.seventh != x.seventh) return fail(why, why_size, "seventh", i, 0);
         // Set whenever the two rook slots defend each other (it may lag behind when they stop).
         const PieceRecord *r1 = s.pieces[3], *r2 = s.pieces[4];
-        bool mutual = r1->square && r2->square && (x.attacks[r1->square] & 0x08) && (x.attacks[r2->square] & 0x04);
+        bool mutual =
+            r1->square && r2->square && (x.attacks[r1->square] & 0x08) && (x.attacks[r2->square] & 0x04);
         if (mutual && s.rooks_connected != 0x0C) return fail(why, why_size, "rooks_connected", i, 0);
         uint32_t moved = 0;
         for (int slot = 1; slot <= 16; slot++)
@@ -190,7 +198,8 @@ bool position_is_ok(char *why, int why_size) {
                     return fail(why, why_size, "mobility off the board", i, slot);
                 continue;
             }
-            if (rec->mobility != x.piece_mobility[slot]) return fail(why, why_size, "piece mobility", i, slot);
+            if (rec->mobility != x.piece_mobility[slot])
+                return fail(why, why_size, "piece mobility", i, slot);
             if (rec->forward_mobility != x.piece_forward[slot])
                 return fail(why, why_size, "forward mobility", i, slot);
         }

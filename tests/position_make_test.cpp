@@ -5,10 +5,10 @@
 
 #include "position/board.h"
 #include "position/game.h"
-#include "tests/position_invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/search_state.h"
+#include "tests/position_invariants.h"
 #include "tests/position_support.h"
 #include "tests/test_support.h"
 
@@ -31,12 +31,14 @@ Snapshot take_snapshot() {
     s.black = black_side;
     s.key = hash_key;
     s.pkey = pawn_key;
-    for (int i = 0; i < PIECE_RECORDS; i++) s.pieces[i] = *piece_table[i];
+    for (int i = 0; i < PIECE_RECORDS; i++)
+        s.pieces[i] = *piece_table[i];
     return s;
 }
 
 bool same(const Snapshot &a, const Snapshot &b) {
-    return memcmp(a.board_, b.board_, sizeof a.board_) == 0 && memcmp(a.index_, b.index_, sizeof a.index_) == 0 &&
+    return memcmp(a.board_, b.board_, sizeof a.board_) == 0 &&
+           memcmp(a.index_, b.index_, sizeof a.index_) == 0 &&
            memcmp(a.mask_, b.mask_, sizeof a.mask_) == 0 && memcmp(&a.white, &b.white, sizeof a.white) == 0 &&
            memcmp(&a.black, &b.black, sizeof a.black) == 0 && a.key == b.key && a.pkey == b.pkey &&
            memcmp(a.pieces, b.pieces, sizeof a.pieces) == 0;
@@ -48,12 +50,9 @@ TEST(MakeMove, EveryKindOfMoveIsRestored) {
         const char *move;
         uint32_t flag;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K2R w", "e1g1", MF_CASTLE},
-        {"4k3/8/8/8/8/8/8/R3K3 w", "e1c1", MF_CASTLE},
-        {"4k3/1P6/8/8/8/8/8/4K3 w", "b7b8n", MF_PROMO_N},
-        {"2r1k3/1P6/8/8/8/8/8/4K3 w", "b7c8q", MF_PROMO_Q},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w", "e1d2", 0},
-        {"4k2q/8/8/8/8/8/8/4K2R w", "h1h8", 0},
+        {"4k3/8/8/8/8/8/8/4K2R w", "e1g1", MF_CASTLE},    {"4k3/8/8/8/8/8/8/R3K3 w", "e1c1", MF_CASTLE},
+        {"4k3/1P6/8/8/8/8/8/4K3 w", "b7b8n", MF_PROMO_N}, {"2r1k3/1P6/8/8/8/8/8/4K3 w", "b7c8q", MF_PROMO_Q},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w", "e1d2", 0},          {"4k2q/8/8/8/8/8/8/4K2R w", "h1h8", 0},
     };
     for (const auto &c : cases) {
         setup_position(c.fen);
@@ -115,7 +114,7 @@ TEST(MakeMove, PromotionChangesAndRestoresThePiece) {
 TEST(MakeMove, IllegalMoveStaysUntilUnmade) {
     // The bishop on e2 is pinned against the king by the rook on e8.
     setup_position("4r1k1/8/8/8/8/8/4B3/4K3 w");
-    ply = 1;  // below the root: moves are added without a legality test
+    ply = 1; // below the root: moves are added without a legality test
     list_base = ply_count[0];
     start_list();
     add_move(85, 74, 0);
@@ -133,7 +132,7 @@ TEST(MakeMove, IllegalMoveStaysUntilUnmade) {
 TEST(MakeMove, CheckFlagAndNullEntry) {
     setup_position("4k3/8/8/8/8/8/8/R3K3 w");
     int slot = find_listed("a1a8");
-    EXPECT_NE(move_stack[slot]->flags & MF_CHECK, 0u);  // set by the legality test
+    EXPECT_NE(move_stack[slot]->flags & MF_CHECK, 0u); // set by the legality test
     make_move(slot);
     EXPECT_NE(move_stack[slot]->flags & MF_CHECK, 0u);
     unmake_move();
@@ -154,7 +153,7 @@ TEST(MakeMove, CheckFlagAndNullEntry) {
 
 TEST(MakeMove, KinglessSideIsNeverIllegal) {
     setup_position("8/8/8/8/8/8/r7/R7 w");
-    EXPECT_NE(find_listed("a1b1"), 0);  // no white king: any rook move stands
+    EXPECT_NE(find_listed("a1b1"), 0); // no white king: any rook move stands
 }
 
 TEST(MakeMove, GetMoveWalksThroughTheGame) {
@@ -201,7 +200,7 @@ TEST(MakeMove, HundredReversiblePliesCountAsDraw) {
     game_ply = moves + 1;
     set_sides();
     const struct {
-        int capture_at;  // plies back of a capture in the history, 0 for none
+        int capture_at; // plies back of a capture in the history, 0 for none
         int count;
     } cases[] = {{0, 2}, {100, 2}, {99, 0}, {50, 0}};
     for (const auto &c : cases) {
@@ -225,23 +224,25 @@ TEST(MakeMove, GetMoveInsideASearch) {
     generate_moves(SELECT_ALL, 1);
     int first = list_base + 1;
     int nf3 = first;
-    while (coordinate_text(nf3) != "g1f3") nf3++;
+    while (coordinate_text(nf3) != "g1f3")
+        nf3++;
     ASSERT_EQ(make_move(nf3), 1);
     flip_side(+1);
     list_base += ply_count[1];
     ply = 2;
     generate_moves(SELECT_ALL, 1);
     int nc6 = list_base + 1;
-    while (coordinate_text(nc6) != "b8c6") nc6++;
+    while (coordinate_text(nc6) != "b8c6")
+        nc6++;
     ASSERT_EQ(make_move(nc6), 1);
     flip_side(+1);
     ply = 3;
     EXPECT_EQ(get_move(1), move_stack[nc6]);
     EXPECT_EQ(get_move(2), move_stack[nf3]);
     EXPECT_EQ(get_move(-2), move_stack[nf3]);
-    EXPECT_EQ(get_move(3), &game_history[HISTORY_SIZE - 1].move);  // e7-e5
-    EXPECT_EQ(get_move(4), &game_history[HISTORY_SIZE - 2].move);  // e2-e4
-    EXPECT_EQ(get_move(5), nullptr);                                // before the game
+    EXPECT_EQ(get_move(3), &game_history[HISTORY_SIZE - 1].move); // e7-e5
+    EXPECT_EQ(get_move(4), &game_history[HISTORY_SIZE - 2].move); // e2-e4
+    EXPECT_EQ(get_move(5), nullptr);                              // before the game
     // Unwind.
     ply = 2;
     flip_side(-1);
@@ -286,4 +287,4 @@ TEST(MakeMove, ReturningToTheStartCountsNothing) {
     EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), 0u);
 }
 
-}  // namespace
+} // namespace

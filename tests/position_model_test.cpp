@@ -48,7 +48,8 @@ TEST(BoardModel, ClearedPosition) {
     EXPECT_EQ(board_index[99], BORDER_PIECE);
     EXPECT_EQ(hash_key, 0u);
     EXPECT_EQ(pawn_key, 0u);
-    for (int i = 0; i < PIECE_RECORDS; i++) EXPECT_EQ(piece_table[i]->square, 0);
+    for (int i = 0; i < PIECE_RECORDS; i++)
+        EXPECT_EQ(piece_table[i]->square, 0);
     EXPECT_EQ(white_side.count[0], 0);
     EXPECT_EQ(black_side.count[0], 0);
     EXPECT_NE(game_flags & GF_SET_UP, 0u);
@@ -75,7 +76,8 @@ TEST(BoardModel, RayStepsAndBitTables) {
     const struct {
         int d, step;
     } rays[] = {{7, 1}, {-70, -10}, {33, 11}, {-27, -9}, {-1, -1}, {40, 10}, {-77, -11}, {18, 9}};
-    for (const auto &r : rays) EXPECT_EQ(ray_step(r.d), r.step) << r.d;
+    for (const auto &r : rays)
+        EXPECT_EQ(ray_step(r.d), r.step) << r.d;
     EXPECT_EQ(bit_count[0xFF], 8);
     EXPECT_EQ(low_bit[0], 0);
     EXPECT_EQ(low_bit[0x18], 4);
@@ -83,7 +85,7 @@ TEST(BoardModel, RayStepsAndBitTables) {
     EXPECT_EQ(low_bit16[0x8000], 15);
     EXPECT_EQ(lowest_slot(0x0100), 9);
     EXPECT_EQ(highest_slot(0x0101), 9);
-    EXPECT_EQ(slot_value_sum[0x03], 73);  // king 64 + queen 9
+    EXPECT_EQ(slot_value_sum[0x03], 73); // king 64 + queen 9
     EXPECT_EQ(slot_value_sum[0xFC], 22);
 }
 
@@ -95,9 +97,10 @@ TEST(Placement, RookThenBlockingPawn) {
     EXPECT_EQ(rook->mobility, 14);
     EXPECT_EQ(rook->forward_mobility, 7);
     EXPECT_EQ(white_side.mobility, 14);
-    for (int sq : {81, 71, 61, 51, 41, 31, 21, 92, 93, 94, 95, 96, 97, 98}) EXPECT_EQ(white_side.attacks[sq], 0x4u) << sq;
+    for (int sq : {81, 71, 61, 51, 41, 31, 21, 92, 93, 94, 95, 96, 97, 98})
+        EXPECT_EQ(white_side.attacks[sq], 0x4u) << sq;
 
-    place_piece(25, 61);  // black pawn a4
+    place_piece(25, 61); // black pawn a4
     EXPECT_EQ(rook->mobility, 10);
     EXPECT_EQ(rook->forward_mobility, 3);
     EXPECT_EQ(white_side.attacks[51], 0u);
@@ -118,18 +121,18 @@ TEST(Placement, RookThenBlockingPawn) {
 TEST(Placement, ThreatsFollowTheVictimsMask) {
     start_engine();
     new_position(CMD_CLEAR);
-    place_piece(13, 65);  // white pawn e4
-    place_piece(23, 54);  // black knight d5, attacked by the pawn
+    place_piece(13, 65); // white pawn e4
+    place_piece(23, 54); // black knight d5, attacked by the pawn
     EXPECT_NE(black_side.threatened & piece_bit(23), 0u);
-    place_piece(2, 94);   // white queen d1
-    place_piece(18, 24);  // black queen d8: only the queen attacks it... through d5? no, the knight blocks
+    place_piece(2, 94);  // white queen d1
+    place_piece(18, 24); // black queen d8: only the queen attacks it... through d5? no, the knight blocks
     remove_piece(23, 54);
     EXPECT_NE(black_side.attacked & piece_bit(18), 0u);
     EXPECT_EQ(black_side.threatened & piece_bit(18), 0u);
-    place_piece(17, 55);  // black king e5... attacked by nothing
+    place_piece(17, 55); // black king e5... attacked by nothing
     EXPECT_EQ(black_side.threatened & 1u, 0u);
     remove_piece(17, 55);
-    place_piece(17, 54);  // black king d5: attacked by the pawn and the queen
+    place_piece(17, 54); // black king d5: attacked by the pawn and the queen
     EXPECT_NE(black_side.threatened & 1u, 0u);
     EXPECT_TRUE(position_is_ok());
 }
@@ -163,8 +166,10 @@ TEST(Placement, AnyOrderGivesTheStartPosition) {
     SideRecord white = white_side, black = black_side;
     uint32_t key = hash_key;
     new_position(CMD_CLEAR);
-    for (int n = 32; n >= 1; n -= 2) place_piece(n, initial_pieces[n].square);
-    for (int n = 1; n <= 31; n += 2) place_piece(n, initial_pieces[n].square);
+    for (int n = 32; n >= 1; n -= 2)
+        place_piece(n, initial_pieces[n].square);
+    for (int n = 1; n <= 31; n += 2)
+        place_piece(n, initial_pieces[n].square);
     EXPECT_EQ(hash_key, key);
     EXPECT_EQ(white_side.mobility, 24);
     EXPECT_EQ(memcmp(white_side.attacks, white.attacks, sizeof white.attacks), 0);
@@ -174,4 +179,4 @@ TEST(Placement, AnyOrderGivesTheStartPosition) {
     EXPECT_TRUE(position_is_ok());
 }
 
-}  // namespace
+} // namespace

@@ -28,11 +28,11 @@ TEST(MoveGeneration, StartListOrder) {
 
 TEST(MoveGeneration, DeferredSquaresAndLosingCaptures) {
     setup_position("7k/8/3p4/4p3/2NQ3r/1q6/P7/K7 w");
-    Moves expected = {"a2b3", "d4h4", "c4d6", "d4d6",                                          // captures
-                      "d4d5", "d4d2", "d4d1", "d4d3", "d4g4", "d4f4", "d4e4",                  // queen lines
-                      "d4b6", "d4a7", "d4b2", "d4e3", "d4f2", "d4g1", "d4c3", "d4c5",          // queen diagonals
-                      "c4e3", "c4d2", "c4b2", "c4a5", "c4b6", "c4a3", "a2a3", "a2a4",          // knight, pawn
-                      "c4e5", "d4e5"};                                                         // losing captures
+    Moves expected = {"a2b3", "d4h4", "c4d6", "d4d6",                                 // captures
+                      "d4d5", "d4d2", "d4d1", "d4d3", "d4g4", "d4f4", "d4e4",         // queen lines
+                      "d4b6", "d4a7", "d4b2", "d4e3", "d4f2", "d4g1", "d4c3", "d4c5", // queen diagonals
+                      "c4e3", "c4d2", "c4b2", "c4a5", "c4b6", "c4a3", "a2a3", "a2a4", // knight, pawn
+                      "c4e5", "d4e5"};                                                // losing captures
     EXPECT_EQ(list_texts(), expected);
     EXPECT_NE(move_stack[find_listed("d4h4")]->flags & MF_CHECK, 0u);
     EXPECT_NE(move_stack[find_listed("d4e5")]->flags & MF_CHECK, 0u);
@@ -63,8 +63,8 @@ TEST(MoveGeneration, NoLegalMoveEntry) {
         int score;
         int check_flag;
     } cases[] = {
-        {"7k/6Q1/6K1/8/8/8/8/8 b", -MATE_SCORE, PF_IN_CHECK},  // checkmate
-        {"7k/8/6Q1/8/8/8/8/1K6 b", 0, 0},                        // stalemate
+        {"7k/6Q1/6K1/8/8/8/8/8 b", -MATE_SCORE, PF_IN_CHECK}, // checkmate
+        {"7k/8/6Q1/8/8/8/8/1K6 b", 0, 0},                     // stalemate
     };
     for (const auto &c : cases) {
         setup_position(c.fen);
@@ -123,13 +123,15 @@ TEST(MoveGeneration, PromotionsComeInFour) {
     EXPECT_EQ(first, (Moves{"a7b8q", "a7b8r", "a7b8b", "a7b8n", "a7a8q", "a7a8r", "a7a8b", "a7a8n"}));
     // A pinned pawn cannot promote at all at the game ply.
     setup_position("8/KP5r/8/8/8/8/8/7k w");
-    for (const std::string &m : list_texts()) EXPECT_EQ(m.substr(0, 2), "a7") << m;
+    for (const std::string &m : list_texts())
+        EXPECT_EQ(m.substr(0, 2), "a7") << m;
 }
 
 TEST(MoveGeneration, DoubleCheckOnlyKingMoves) {
     // Rook e8 and bishop b4 both give check to the king on e1.
     setup_position("k3r3/8/8/8/1b6/8/8/3QK3 w");
-    for (const std::string &m : list_texts()) EXPECT_EQ(m.substr(0, 2), "e1") << m;
+    for (const std::string &m : list_texts())
+        EXPECT_EQ(m.substr(0, 2), "e1") << m;
     // A single slider check can be blocked.
     setup_position("k3r3/8/8/8/8/8/8/3QK1N1 w");
     Moves list = list_texts();
@@ -153,11 +155,10 @@ TEST(MoveGeneration, CastlingConditions) {
         const char *fen;
         bool king_side, queen_side;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/R3K2R w", true, true},
-        {"4k3/8/8/8/8/8/8/R3K1NR w", false, true},
-        {"4k3/8/8/8/8/8/5r2/R3K2R w", false, true},   // f1 attacked
-        {"4k3/8/8/8/8/8/4r3/R3K2R w", false, false},  // in check
-        {"4k3/8/8/8/8/8/8/R3K3 w", false, true},      // no rook on h1
+        {"4k3/8/8/8/8/8/8/R3K2R w", true, true},     {"4k3/8/8/8/8/8/8/R3K1NR w", false, true},
+        {"4k3/8/8/8/8/8/5r2/R3K2R w", false, true},  // f1 attacked
+        {"4k3/8/8/8/8/8/4r3/R3K2R w", false, false}, // in check
+        {"4k3/8/8/8/8/8/8/R3K3 w", false, true},     // no rook on h1
         {"4k3/8/8/8/8/8/8/4K2R w", true, false},
     };
     for (const auto &c : cases) {
@@ -228,13 +229,14 @@ TEST(MoveGeneration, BookMovesAreChecked) {
     const struct {
         int from, to, accepted;
     } cases[] = {
-        {85, 65, 1}, {85, 55, 0}, {97, 76, 1}, {97, 77, 0}, {95, 97, 0}, {0, 65, 0}, {85, 85, 0},
-        {35, 55, 0},  // not white's piece
-        {92, 82, 0},  // own piece on the destination
-        {85, 74, 0},  // a pawn reaches an empty square only straight ahead
-        {127, 65, 0}, {85, 127, 0},  // outside the board arrays
+        {85, 65, 1},  {85, 55, 0},  {97, 76, 1}, {97, 77, 0},
+        {95, 97, 0},  {0, 65, 0},   {85, 85, 0}, {35, 55, 0}, // not white's piece
+        {92, 82, 0},                                          // own piece on the destination
+        {85, 74, 0},                // a pawn reaches an empty square only straight ahead
+        {127, 65, 0}, {85, 127, 0}, // outside the board arrays
     };
-    for (const auto &c : cases) EXPECT_EQ(validate_book_move((c.from << 8) | c.to), c.accepted) << c.from << "-" << c.to;
+    for (const auto &c : cases)
+        EXPECT_EQ(validate_book_move((c.from << 8) | c.to), c.accepted) << c.from << "-" << c.to;
     EXPECT_EQ(ply_count[1], 2);
     ply = root_ply = 0;
     list_base = 0;
@@ -266,7 +268,8 @@ TEST(MoveGeneration, PromotedPieceInterposes) {
     Moves list = list_texts();
     EXPECT_NE(std::find(list.begin(), list.end(), "c4e4"), list.end());
     EXPECT_EQ(std::find(list.begin(), list.end(), "b4e4"), list.end());
-    for (const std::string &m : list) EXPECT_TRUE(m.substr(0, 2) == "e1" || m == "c4e4") << m;
+    for (const std::string &m : list)
+        EXPECT_TRUE(m.substr(0, 2) == "e1" || m == "c4e4") << m;
 }
 
 TEST(MoveGeneration, CheckEvasionOrder) {
@@ -275,7 +278,8 @@ TEST(MoveGeneration, CheckEvasionOrder) {
     // from c3 toward the king (pawn push, then pieces highest slot first), and
     // last the losing capture by the queen.
     setup_position("4k3/8/8/p7/1b5Q/P7/2P5/1NB1K3 w");
-    EXPECT_EQ(list_texts(), (Moves{"a3b4", "e1e2", "e1d1", "e1f1", "e1f2", "c2c3", "b1c3", "b1d2", "c1d2", "h4b4"}));
+    EXPECT_EQ(list_texts(),
+              (Moves{"a3b4", "e1e2", "e1d1", "e1f1", "e1f2", "c2c3", "b1c3", "b1d2", "c1d2", "h4b4"}));
     EXPECT_EQ(ply_flags[0], PF_IN_CHECK | PF_FULL);
 
     // The same position taken stage by stage below the root.
@@ -299,9 +303,9 @@ TEST(MoveGeneration, FullCaptureBufferIsFlushedInOrder) {
     // h5 (gain 9) arrive, so those come after the first nineteen, not first.
     setup_position("q6k/1N2N3/1R1Q2B1/1ppppppq/PPPPPPPP/8/8/4K3 w");
     generate_moves(SELECT_ALL, 0);
-    EXPECT_EQ(list_texts(), (Moves{"c4b5", "a4b5", "b6b5", "d4c5", "b4c5", "b7c5", "d6c5", "e4d5", "c4d5", "e7d5",
-                                   "d6d5", "f4e5", "d4e5", "d6e5", "g4f5", "e4f5", "e7f5", "g6f5", "h4g5", "g4h5",
-                                   "g6h5", "f4g5"}));
+    EXPECT_EQ(list_texts(), (Moves{"c4b5", "a4b5", "b6b5", "d4c5", "b4c5", "b7c5", "d6c5", "e4d5",
+                                   "c4d5", "e7d5", "d6d5", "f4e5", "d4e5", "d6e5", "g4f5", "e4f5",
+                                   "e7f5", "g6f5", "h4g5", "g4h5", "g6h5", "f4g5"}));
 }
 
 TEST(MoveGeneration, DiscoveredAndDirectQuietChecks) {
@@ -309,8 +313,10 @@ TEST(MoveGeneration, DiscoveredAndDirectQuietChecks) {
     // first (they discover check), then its two direct checks a second time.
     setup_position("4k3/8/8/8/4N3/8/8/K3R3 w");
     generate_moves(SELECT_CHECKS, 1);
-    EXPECT_EQ(list_texts(), (Moves{"e4f6", "e4g5", "e4g3", "e4f2", "e4d2", "e4c3", "e4c5", "e4d6", "e4f6", "e4d6"}));
-    for (int slot = 1; slot <= ply_count[0]; slot++) EXPECT_NE(move_stack[slot]->flags & MF_CHECK, 0u) << slot;
+    EXPECT_EQ(list_texts(),
+              (Moves{"e4f6", "e4g5", "e4g3", "e4f2", "e4d2", "e4c3", "e4c5", "e4d6", "e4f6", "e4d6"}));
+    for (int slot = 1; slot <= ply_count[0]; slot++)
+        EXPECT_NE(move_stack[slot]->flags & MF_CHECK, 0u) << slot;
 }
 
 TEST(MoveGeneration, EnPassantAnswersAPawnCheck) {
@@ -328,10 +334,8 @@ TEST(MoveGeneration, BookCastlingNeedsRookAndPath) {
         const char *fen;
         int to, accepted;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/R3K2R w", 97, 1},
-        {"4k3/8/8/8/8/8/8/R3K2R w", 93, 1},
-        {"4k3/8/8/8/8/8/8/R3K1NR w", 97, 0},
-        {"4k3/8/8/8/8/8/8/RN2K3 w", 93, 0},
+        {"4k3/8/8/8/8/8/8/R3K2R w", 97, 1},  {"4k3/8/8/8/8/8/8/R3K2R w", 93, 1},
+        {"4k3/8/8/8/8/8/8/R3K1NR w", 97, 0}, {"4k3/8/8/8/8/8/8/RN2K3 w", 93, 0},
         {"4k3/8/8/8/8/8/8/4K3 w", 97, 0},
     };
     for (const auto &c : cases) {
@@ -349,4 +353,4 @@ TEST(MoveGeneration, BookCastlingNeedsRookAndPath) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "position/board.h"
-#include "tests/position_invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/perft.h"
 #include "search/search_state.h"
+#include "tests/position_invariants.h"
 #include "tests/position_support.h"
 #include "tests/test_support.h"
 
@@ -56,7 +56,7 @@ long long checked_walk(int depth, int &failures) {
 TEST(PerftInvariant, EveryFieldStaysExact) {
     const struct {
         const char *fen;
-        std::vector<std::string> line;  // played first, so that en passant can exist
+        std::vector<std::string> line; // played first, so that en passant can exist
         int depth;
         long long nodes;
     } cases[] = {
@@ -126,7 +126,8 @@ std::vector<EpdCase> read_perft_suite() {
         std::istringstream fields(line.substr(semi));
         std::string tag;
         long long n;
-        while (fields >> tag >> n) c.counts.push_back(n);
+        while (fields >> tag >> n)
+            c.counts.push_back(n);
         out.push_back(c);
     }
     return out;
@@ -153,7 +154,8 @@ std::string run_perft_tool(const std::string &args) {
     if (!pipe) return "";
     std::string out;
     char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
     pclose(pipe);
     return out;
 }
@@ -163,7 +165,8 @@ TEST(PerftTool, CountsAndDivide) {
     // Black to move: white passes first, then black's 20 moves.
     EXPECT_EQ(run_perft_tool("\"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\" 2"), "600\n");
     // Divide: one line per root move in the engine's long form, in list order.
-    std::string out = run_perft_tool("\"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w\" 2 divide");
+    std::string out =
+        run_perft_tool("\"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w\" 2 divide");
     std::istringstream lines(out);
     std::string line, first, last;
     int count = 0;
@@ -180,4 +183,4 @@ TEST(PerftTool, CountsAndDivide) {
     EXPECT_NE(out.find("\nd5-d6 41\n"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

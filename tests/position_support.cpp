@@ -25,7 +25,8 @@ std::string coordinate_text(int slot) {
 
 std::vector<std::string> list_texts() {
     std::vector<std::string> out;
-    for (int i = 0; i < ply_count[ply]; i++) out.push_back(coordinate_text(list_base + 1 + i));
+    for (int i = 0; i < ply_count[ply]; i++)
+        out.push_back(coordinate_text(list_base + 1 + i));
     return out;
 }
 

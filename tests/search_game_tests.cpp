@@ -31,7 +31,8 @@ static bool start_process(EngineProcess &e, const std::vector<std::string> &args
     e.dir = dir ? dir : "/tmp";
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(ZORNET_BINARY));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     e.pid = fork();
     if (e.pid == 0) {
@@ -67,8 +68,8 @@ static bool read_line(EngineProcess &e, std::string &line, int timeout_ms) {
             e.pending.erase(0, nl + 1);
             return true;
         }
-        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now())
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
                        .count();
         if (left <= 0) return false;
         struct pollfd p = {e.from_engine, POLLIN, 0};
@@ -110,8 +111,11 @@ static int announced_slot(const std::string &line) {
     if (!std::regex_match(line, m, move)) return 0;
     std::string from = m[1], to = m[2], promo = m[3];
     int f = 21 + (from[0] - 'a') + 10 * ('8' - from[1]), t = 21 + (to[0] - 'a') + 10 * ('8' - to[1]);
-    uint32_t flags = promo == "Q" ? MF_PROMO_Q : promo == "R" ? MF_PROMO_R : promo == "B" ? MF_PROMO_B
-                   : promo == "N" ? MF_PROMO_N : 0;
+    uint32_t flags = promo == "Q"   ? MF_PROMO_Q
+                     : promo == "R" ? MF_PROMO_R
+                     : promo == "B" ? MF_PROMO_B
+                     : promo == "N" ? MF_PROMO_N
+                                    : 0;
     return find_game_move(f, t, flags);
 }
 
@@ -125,8 +129,8 @@ static bool not_a_move(const std::string &line) {
 
 struct GameResult {
     int plies = 0, state = 0, exit_status = -2;
-    double longest_move = 0;  // seconds from YM to the announcement
-    double first_control[2] = {0, 0};  // seconds each side used in its first 40 moves
+    double longest_move = 0;          // seconds from YM to the announcement
+    double first_control[2] = {0, 0}; // seconds each side used in its first 40 moves
     std::string failure;
 };
 
@@ -141,7 +145,8 @@ static GameResult self_play(const std::vector<std::string> &settings, int max_pl
     }
     start_engine();
     setup_position("startpos");
-    for (const std::string &s : settings) send_line(e, s);
+    for (const std::string &s : settings)
+        send_line(e, s);
     // The opening is typed as the user's moves ("d2-d4"), then the engine plays both sides.
     for (const std::string &m : opening) {
         send_line(e, m);
@@ -213,10 +218,12 @@ TEST(SearchGame, WholeGamesAtRealControlsKeepTheClockAboveZero) {
     GameResult control = self_play({"tl 60", "ml 40"}, 300, 65000);
     EXPECT_EQ(control.failure, "");
     EXPECT_LT(control.longest_move, 60.0);
-    EXPECT_LT(control.first_control[0], 60.0);  // each side's forty moves fit its sixty seconds
+    EXPECT_LT(control.first_control[0], 60.0); // each side's forty moves fit its sixty seconds
     EXPECT_LT(control.first_control[1], 60.0);
-    printf("TL 10 / ML 1: %d plies, longest move %.2f s; TL 60 / ML 40: %d plies, first forty moves %.1f s and %.1f s\n",
-           fixed.plies, fixed.longest_move, control.plies, control.first_control[0], control.first_control[1]);
+    printf("TL 10 / ML 1: %d plies, longest move %.2f s; TL 60 / ML 40: %d plies, first forty moves %.1f s "
+           "and %.1f s\n",
+           fixed.plies, fixed.longest_move, control.plies, control.first_control[0],
+           control.first_control[1]);
 }
 
 // Waits for the next announced move; returns its line ("" when none came in time).
@@ -233,14 +240,17 @@ static int log_count(const EngineProcess &e, const std::string &text) {
     if (!f) return -1;
     char line[512];
     int n = 0;
-    while (fgets(line, sizeof line, f)) n += text + "\n" == line;
+    while (fgets(line, sizeof line, f))
+        n += text + "\n" == line;
     fclose(f);
     return n;
 }
 
-// Waits until the log holds at least n such lines (or five seconds pass), then a little longer; returns the count.
+// Waits until the log holds at least n such lines (or five seconds pass), then a little longer; returns the
+// count.
 static int settled_log_count(const EngineProcess &e, const std::string &text, int n) {
-    for (int waited = 0; waited < 5000 && log_count(e, text) < n; waited += 20) usleep(20000);
+    for (int waited = 0; waited < 5000 && log_count(e, text) < n; waited += 20)
+        usleep(20000);
     usleep(200000);
     return log_count(e, text);
 }
@@ -260,7 +270,7 @@ TEST(SearchGame, TypingThePredictedReplyUsesThePonderSearchAndAnotherReplyStarts
         EngineProcess e;
         ASSERT_TRUE(start_process(e, {"-l"}));
         send_line(e, "an");
-        send_line(e, "tl 300");  // a budget of a few seconds
+        send_line(e, "tl 300"); // a budget of a few seconds
         send_line(e, "ym");
         std::string first = next_move_line(e, 10000);
         ASSERT_NE(first, "");
@@ -279,7 +289,7 @@ TEST(SearchGame, TypingThePredictedReplyUsesThePonderSearchAndAnotherReplyStarts
                 reply = move_name(m);
             }
         }
-        send_line(e, reply.substr(0, 2) + "-" + reply.substr(2));  // the console reads 'e7-e5'
+        send_line(e, reply.substr(0, 2) + "-" + reply.substr(2)); // the console reads 'e7-e5'
         std::string second = next_move_line(e, 10000);
         EXPECT_NE(second, "");
         // Then it ponders on its next expected reply: one more new search.
@@ -296,7 +306,7 @@ TEST(SearchGame, InputDuringASearchStopsItAndIsActedOn) {
     send_line(e, "ym");
     usleep(500000);
     auto asked = std::chrono::steady_clock::now();
-    send_line(e, "ym");     // move now
+    send_line(e, "ym"); // move now
     std::string line = next_move_line(e, 20000);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     start_engine();

@@ -32,7 +32,8 @@ inline void use_empty_table() {
             hash_size = FALLBACK_ENTRIES;
         }
     }
-    for (long i = 0; i < hash_size; i++) hash_table[i] = HashEntry{0, HASH_EMPTY_BITS};
+    for (long i = 0; i < hash_size; i++)
+        hash_table[i] = HashEntry{0, HASH_EMPTY_BITS};
     search_options |= SO_HASH;
 }
 

@@ -17,7 +17,7 @@
 // Runs the iterations as run_search does, with a chosen budget and seconds already used.
 struct IterateResult {
     MoveRecord best;
-    bool completed;  // the last iteration searched every root move
+    bool completed; // the last iteration searched every root move
 };
 
 static IterateResult iterate_with(unsigned limit, unsigned used) {
@@ -67,7 +67,8 @@ struct LogCapture {
     }
     int count(const std::string &text) {
         int n = 0;
-        for (const std::string &s : lines()) n += s == text;
+        for (const std::string &s : lines())
+            n += s == text;
         return n;
     }
 };
@@ -83,7 +84,7 @@ TEST(SearchIterate, OneLegalMoveStopsAfterTheThirdIterationButNotWhenPondering) 
     search_flags |= SF_PONDERING;
     r = iterate_with(0, 0);
     search_flags &= ~SF_PONDERING;
-    EXPECT_EQ(iteration_depth, 9);  // on to the depth cap
+    EXPECT_EQ(iteration_depth, 9); // on to the depth cap
 }
 
 TEST(SearchIterate, TheQuarterRuleStopsAnEasyMoveFromTheLearnedDepthOn) {
@@ -92,9 +93,9 @@ TEST(SearchIterate, TheQuarterRuleStopsAnEasyMoveFromTheLearnedDepthOn) {
         int easy_before, depth_reached, easy_after;
     };
     const Row rows[] = {
-        {30, 0, 1, 3},  // more than a quarter used, the first choice never changed
-        {30, 5, 5, 5},  // the same, but only from the learned easy depth on
-        {20, 5, 9, 5},  // less than a quarter: on to the cap
+        {30, 0, 1, 3}, // more than a quarter used, the first choice never changed
+        {30, 5, 5, 5}, // the same, but only from the learned easy depth on
+        {20, 5, 9, 5}, // less than a quarter: on to the cap
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.used);
@@ -109,7 +110,7 @@ TEST(SearchIterate, TheQuarterRuleStopsAnEasyMoveFromTheLearnedDepthOn) {
 
 TEST(SearchIterate, ThreeQuartersOfTheBudgetWithoutAChangeStartNoNewIteration) {
     ASSERT_TRUE(search_position(HANGING_QUEEN, 8));
-    easy_depth = 20;  // keep the quarter rule out
+    easy_depth = 20; // keep the quarter rule out
     iterate_with(100, 80);
     EXPECT_EQ(iteration_depth, 1);
     EXPECT_EQ(stop_iterating, 1);
@@ -137,13 +138,13 @@ TEST(SearchIterate, ABudgetUsedUpEndsTheIterationUnlessTheScoreFellBehind) {
 TEST(SearchPonder, APonderSearchGoesOnPastItsBudgetAndMarksItsResultFinal) {
     struct Row {
         bool pondering;
-        bool completed;  // every root move of the last iteration searched
+        bool completed; // every root move of the last iteration searched
         int depth_reached;
         bool timeout;
     };
     const Row rows[] = {
-        {false, false, 1, false},  // thinking: the used-up budget ends the first iteration and the search
-        {true, true, 7, true},     // pondering: on to the cap, the result then counts as final
+        {false, false, 1, false}, // thinking: the used-up budget ends the first iteration and the search
+        {true, true, 7, true},    // pondering: on to the cap, the result then counts as final
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.pondering);
@@ -163,13 +164,13 @@ TEST(SearchPonder, APonderSearchGoesOnPastItsBudgetAndMarksItsResultFinal) {
 TEST(SearchPonder, AFailHighOfTheFirstRootMoveAfterTheBudgetEndsAPonderSearch) {
     // Black's win shows only at depth 4, where the first root move fails high.
     struct Row {
-        time_t started_ago;  // seconds on the running clock
+        time_t started_ago; // seconds on the running clock
         int depth_reached;
         bool aborted;
     };
     const Row rows[] = {
-        {100, 4, true},   // past the budget of 50: the fail high ends the search
-        {0, 7, false},    // within it: on to the cap
+        {100, 4, true}, // past the budget of 50: the fail high ends the search
+        {0, 7, false},  // within it: on to the cap
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.started_ago);
@@ -193,7 +194,7 @@ TEST(SearchThink, ThinkReturnsTheGameSlotOfTheChosenMoveWithItsScore) {
     int code = think();
     ASSERT_GT(code, 0);
     ASSERT_LE(code, ply_count[0]);
-    EXPECT_EQ(move_code(code), (91 << 8) | 21);  // a1-a8
+    EXPECT_EQ(move_code(code), (91 << 8) | 21); // a1-a8
     EXPECT_EQ(move_stack[code]->score, MATE_SCORE - 2);
     EXPECT_EQ(ply, 0);
     EXPECT_EQ(root_ply, 0);
@@ -207,10 +208,10 @@ TEST(SearchThink, TheEngineResignsWhenItsMoveScoresBelowTheThreshold) {
         int threshold, ending, resigns;
     };
     const Row rows[] = {
-        {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", -INFINITE_SCORE, 0, 0},  // never by default
-        {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", -MATE_THRESHOLD, 0, 1},  // mated
-        {"4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", -256, 0, 1},          // lost material
-        {"4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", -256, END_KQKR, 0},   // but a drawish ending
+        {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", -INFINITE_SCORE, 0, 0}, // never by default
+        {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", -MATE_THRESHOLD, 0, 1}, // mated
+        {"4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", -256, 0, 1},         // lost material
+        {"4k3/8/8/3q4/8/8/8/R3K3 w - - 0 1", -256, END_KQKR, 0},  // but a drawish ending
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.fen);
@@ -253,10 +254,10 @@ TEST(SearchPonder, AFinishedPonderSearchIsPlayedAtOnceOnAHit) {
     long nodes = stat_srch;
     LogCapture log;
     int code = think();
-    EXPECT_EQ(stat_srch, nodes);  // no new search
+    EXPECT_EQ(stat_srch, nodes); // no new search
     EXPECT_EQ(log.count("Clearing history."), 0);
     ASSERT_GT(code, 0);
-    EXPECT_EQ(move_code(code), (91 << 8) | 98);  // a1-h1
+    EXPECT_EQ(move_code(code), (91 << 8) | 98); // a1-h1
     EXPECT_EQ(move_stack[code]->score, MATE_SCORE - 2);
     EXPECT_FALSE(search_flags & (SF_PONDER_HIT | SF_PONDER_TIMEOUT));
     engine_side = 0;
@@ -276,13 +277,13 @@ TEST(SearchPonder, AnInterruptedPonderSearchIsResumedOnAHit) {
     ASSERT_TRUE(expect_the_knight_reply());
     LogCapture log;
     ponder();
-    EXPECT_FALSE(search_flags & SF_PONDER_TIMEOUT);  // stopped by the cap, not by a rule
+    EXPECT_FALSE(search_flags & SF_PONDER_TIMEOUT); // stopped by the cap, not by a rule
     EXPECT_EQ(log.count("Clearing history."), 1);
     ponder_hit(predicted_move);
     play_game_move("g8f6");
     depth_cap = 4;
     int code = think();
-    EXPECT_EQ(log.count("Clearing history."), 1);  // resumed, not started afresh
+    EXPECT_EQ(log.count("Clearing history."), 1); // resumed, not started afresh
     EXPECT_EQ(iteration_depth, 5);
     ASSERT_GT(code, 0);
     ASSERT_LE(code, ply_count[0]);
@@ -313,7 +314,7 @@ TEST(SearchPonder, AnalysisSearchesTheSideToMoveWithTheRootAtPlyTwo) {
     EXPECT_EQ(hash_key, key);
     EXPECT_EQ(ply, 0);
     EXPECT_EQ(list_base, 0);
-    EXPECT_EQ(pv_table[0], (91 << 8) | 21);  // the variation starts with Ra8 mate
+    EXPECT_EQ(pv_table[0], (91 << 8) | 21); // the variation starts with Ra8 mate
 }
 
 TEST(SearchReport, ASearchWithoutNodesWritesOnlyThePlyNodesAndHistoryLines) {
@@ -325,10 +326,11 @@ TEST(SearchReport, ASearchWithoutNodesWritesOnlyThePlyNodesAndHistoryLines) {
         if (s.rfind("COMPLEXITY", 0) != 0) report.push_back(s);
     ASSERT_EQ(report.size(), 4u);
     EXPECT_EQ(report[0], "Clearing history.");
-    EXPECT_TRUE(std::regex_match(report[1],
-                                 std::regex(R"(PLY\(\d{3}\): DEPTH 1, MAX PLY 0, AVG PLY 0, AVG WIDTH 0/0 \(0:0:0\))")))
+    EXPECT_TRUE(std::regex_match(
+        report[1], std::regex(R"(PLY\(\d{3}\): DEPTH 1, MAX PLY 0, AVG PLY 0, AVG WIDTH 0/0 \(0:0:0\))")))
         << report[1];
-    EXPECT_TRUE(std::regex_match(report[2], std::regex(R"(NODES\(\d{3}\): gen=\d+ srch=\d+ quies=0 eval=0 evalpos=0)")))
+    EXPECT_TRUE(std::regex_match(report[2],
+                                 std::regex(R"(NODES\(\d{3}\): gen=\d+ srch=\d+ quies=0 eval=0 evalpos=0)")))
         << report[2];
     EXPECT_EQ(report[3], "HIST|HBAD(1) -------------------------------------------");
 }
@@ -364,7 +366,7 @@ TEST(SearchIterate, AFoundMateLimitsTheSearchPlies) {
     ASSERT_TRUE(search_position("7k/8/5K2/8/8/8/8/R7 w - - 0 1", 8));
     MoveRecord best = run_root_search();
     ASSERT_EQ(best.score, MATE_SCORE - 4);
-    EXPECT_EQ(max_ply, MATE_SCORE + 1 - best.score);  // nothing deeper than the mate is searched
+    EXPECT_EQ(max_ply, MATE_SCORE + 1 - best.score); // nothing deeper than the mate is searched
 }
 
 TEST(SearchIterate, TheNullMoveNeedsTheSelectiveSearchAndALongRangePiece) {
@@ -376,7 +378,7 @@ TEST(SearchIterate, TheNullMoveNeedsTheSelectiveSearchAndALongRangePiece) {
     const Row rows[] = {
         {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", GF_SELECTIVE, true},
         {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1", GF_SET_UP, false},
-        {"8/5pk1/6p1/8/8/6P1/5PK1/8 w - - 0 1", GF_SELECTIVE, false},  // pawns and kings only
+        {"8/5pk1/6p1/8/8/6P1/5PK1/8 w - - 0 1", GF_SELECTIVE, false}, // pawns and kings only
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.fen);

@@ -7,22 +7,22 @@
 
 struct MateCase {
     const char *fen;
-    int moves;  // mate in this many moves
+    int moves; // mate in this many moves
 };
 
 // Positions with a forced mate; the brute-force oracle confirms the first move.
 static const MateCase mate_cases[] = {
-    {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},                                     // back rank
-    {"6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1", 1},                                     // smothered
-    {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1},                                     // black to move
-    {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", 1},                                        // by promotion
-    {"7k/8/6K1/8/8/8/8/Q7 w - - 0 1", 1},                                         // queen
-    {"3q2k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},                               // by a capture
-    {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 0 1", 1},   // on f7
-    {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 2},                                         // quiet king move first
+    {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},                                  // back rank
+    {"6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1", 1},                                  // smothered
+    {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1},                                  // black to move
+    {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", 1},                                     // by promotion
+    {"7k/8/6K1/8/8/8/8/Q7 w - - 0 1", 1},                                      // queen
+    {"3q2k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},                            // by a capture
+    {"r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 0 1", 1}, // on f7
+    {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 2},                                      // quiet king move first
     {"k7/8/2K5/8/8/8/8/1R6 w - - 0 1", 2},
     {"7k/8/8/6K1/8/8/8/R7 w - - 0 1", 2},
-    {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 0", 2},     // knight sacrifice
+    {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 0", 2}, // knight sacrifice
     {"k7/8/8/2K5/8/8/8/1R6 w - - 0 1", 3},
     {"7k/8/8/5K2/8/8/8/6Q1 w - - 0 1", 2},
     {"k7/8/2K5/8/8/8/8/7Q w - - 0 1", 2},
@@ -35,7 +35,7 @@ TEST(SearchMate, MatesAreFoundWithTheMateScoreAndTheRightFirstMove) {
         MoveRecord best = run_root_search();
         EXPECT_EQ(best.score, MATE_SCORE - 2 * c.moves);
         EXPECT_EQ(stop_iterating, 1);
-        EXPECT_LE(iteration_depth, 2 * c.moves - 1);  // the mate ends the search at once
+        EXPECT_LE(iteration_depth, 2 * c.moves - 1); // the mate ends the search at once
         char move[8];
         strcpy(move, move_name(best));
         ASSERT_TRUE(search_position(c.fen, 1));
@@ -112,28 +112,30 @@ static int repetition_after(std::initializer_list<const char *> line) {
 TEST(SearchDraw, ARepetitionOfAGamePositionBeforeTheRootIsADraw) {
     // After Nf3 Nf6 Ng1 Ng8, Nf3 again repeats the position after the first Nf3.
     ASSERT_TRUE(search_position("startpos", 8));
-    for (const char *m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play_game_move(m);
+    for (const char *m : {"g1f3", "g8f6", "f3g1", "f6g8"})
+        play_game_move(m);
     EXPECT_EQ(repetition_after({"g1f3"}), 1);
     EXPECT_EQ(repetition_after({"b1c3"}), 0);
-    EXPECT_EQ(repetition_after({"b1c3", "g8f6", "c3b1", "f6g8"}), 1);  // the start position again
+    EXPECT_EQ(repetition_after({"b1c3", "g8f6", "c3b1", "f6g8"}), 1); // the start position again
 }
 
 TEST(SearchDraw, ARepetitionInsideTheSearchIsADraw) {
     ASSERT_TRUE(search_position("startpos", 8));
     EXPECT_EQ(repetition_after({"g1f3", "g8f6", "f3g1"}), 0);
     EXPECT_EQ(repetition_after({"g1f3", "g8f6", "f3g1", "f6g8"}), 1);
-    EXPECT_EQ(repetition_after({"g1f3", "g8f6", "f3g5", "f6g8", "g5f3"}), 1);  // after a detour
-    EXPECT_EQ(repetition_after({"g1f3", "g8f6", "e2e4", "f6g8", "f3g1"}), 0);  // a pawn move between
+    EXPECT_EQ(repetition_after({"g1f3", "g8f6", "f3g5", "f6g8", "g5f3"}), 1); // after a detour
+    EXPECT_EQ(repetition_after({"g1f3", "g8f6", "e2e4", "f6g8", "f3g1"}), 0); // a pawn move between
 }
 
 TEST(SearchDraw, RepeatingLinesScoreZeroInTheNodeSearch) {
     // The node after the repeating Nf3 ends at once with a draw.
     ASSERT_TRUE(search_position("startpos", 8));
-    for (const char *m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play_game_move(m);
+    for (const char *m : {"g1f3", "g8f6", "f3g1", "f6g8"})
+        play_game_move(m);
     long before = stat_srch;
     MoveRecord reply = child_result("g1f3", 4);
     EXPECT_EQ(reply.score, 0);
-    EXPECT_EQ(stat_srch, before + 1);  // only the root move itself was made
+    EXPECT_EQ(stat_srch, before + 1); // only the root move itself was made
 }
 
 TEST(SearchDraw, OneHundredReversiblePliesAreADrawWithoutARepetition) {

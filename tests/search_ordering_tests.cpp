@@ -49,8 +49,8 @@ TEST(SearchOrdering, KillersComeInTheirOrderThenSubtreeSizes) {
     ordering_position("startpos");
     killers[ply][0] = (uint32_t)code_of("h2h3");
     killers[ply][1] = (uint32_t)code_of("a2a3");
-    int knight = board_index[97];  // g1
-    best_move_nodes[knight][76] = 500;  // Nf3 (f3 = 76)
+    int knight = board_index[97];      // g1
+    best_move_nodes[knight][76] = 500; // Nf3 (f3 = 76)
     pick_move(1, 0, 0);
     pick_move(2, 0, 0);
     pick_move(3, 0, 0);
@@ -110,7 +110,7 @@ TEST(SearchOrdering, HistoryPercentIsRoundedAndFullWithoutHistory) {
 TEST(SearchOrdering, NodeCountsMarkFailHighsAndHalveBeforeOverflow) {
     ordering_position("startpos");
     const MoveRecord *m = move_stack[1];
-    node_count_update(3, 1, 0, 0, 50, 1000);  // no improvement: nothing
+    node_count_update(3, 1, 0, 0, 50, 1000); // no improvement: nothing
     EXPECT_EQ(best_move_nodes[m->piece][m->to], 0u);
     node_count_update(3, 1, 0, 10, 50, 1000);
     EXPECT_EQ(best_move_nodes[m->piece][m->to], 1000u);
@@ -131,16 +131,18 @@ TEST(SearchOrdering, RootOrderKeepsPreviousBestMovesSortsTheRestAndDropsLostMove
     generate_moves(SELECT_ALL, 1);
     int first = ply_first[ply], count = ply_count[ply];
     ASSERT_EQ(count, 20);
-    for (int i = 0; i < count; i++) move_stack[first + i]->score = i;  // ascending
+    for (int i = 0; i < count; i++)
+        move_stack[first + i]->score = i; // ascending
     move_stack[first]->flags |= MF_WAS_BEST;
-    move_stack[first]->score = -MATE_SCORE + 5;  // a previous best is kept whatever its score
-    move_stack[first + 3]->score = -INFINITE_SCORE;  // illegal or mated
+    move_stack[first]->score = -MATE_SCORE + 5;     // a previous best is kept whatever its score
+    move_stack[first + 3]->score = -INFINITE_SCORE; // illegal or mated
     move_stack[first + 4]->score = -MATE_THRESHOLD;
     MoveRecord *lead = move_stack[first];
     root_order();
     EXPECT_EQ(move_stack[first], lead);
     EXPECT_EQ(ply_count[ply], 18);
-    for (int i = 1; i < 17; i++) EXPECT_GE(move_stack[first + i]->score, move_stack[first + i + 1]->score);
+    for (int i = 1; i < 17; i++)
+        EXPECT_GE(move_stack[first + i]->score, move_stack[first + i + 1]->score);
     EXPECT_EQ(move_stack[first + 1]->score, 19);
     ply_down();
     root_ply = ply;
@@ -157,7 +159,7 @@ TEST(SearchOrdering, RootSelectBringsTheLargestSubtreeToTheCursor) {
     const MoveRecord *second = move_stack[first + 1];
     root_select(first);
     EXPECT_EQ(move_stack[first], target);
-    EXPECT_EQ(move_stack[first + 2], second);  // the others keep their order, shifted by one
+    EXPECT_EQ(move_stack[first + 2], second); // the others keep their order, shifted by one
     ply_down();
     root_ply = ply;
 }

@@ -62,7 +62,7 @@ TEST(SearchQuiesce, ExchangeReturnsTheMaterialAfterTheBestCaptureSequence) {
     ply_count[ply] = 0;
     max_ply = MAX_SEARCH_PLY;
     ASSERT_EQ(make_move(slot), 1);
-    int balance = side_to_move->material - opponent->material;  // white's, after the capture
+    int balance = side_to_move->material - opponent->material; // white's, after the capture
     EXPECT_EQ(-exchange(54 /* d5 */, -INFINITE_SCORE, INFINITE_SCORE), balance);
     unmake_move();
     ply_down();
@@ -84,13 +84,13 @@ TEST(SearchQuiesce, InCheckEveryEvasionIsSearchedAndNothingStandsPat) {
 
 TEST(SearchQuiesce, AHangingQueenIsTakenAndAQuietPositionStandsPat) {
     ASSERT_TRUE(search_position("4k3/8/8/3q4/4P3/8/8/4K3 b - - 0 1", 4));
-    MoveRecord taken = child_result("e8e7", 0);  // exd5 wins the queen: white ends a pawn up
+    MoveRecord taken = child_result("e8e7", 0); // exd5 wins the queen: white ends a pawn up
     EXPECT_GT(taken.score, 0);
     EXPECT_LT(taken.score, QUEEN_VALUE / 2);
     EXPECT_EQ(taken.from, 65);
     EXPECT_EQ(taken.to, 54);
     ASSERT_TRUE(search_position("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", 4));
-    MoveRecord quiet = child_result("e8e7", 0);  // nothing to take: the stand-pat score, a pawn up
+    MoveRecord quiet = child_result("e8e7", 0); // nothing to take: the stand-pat score, a pawn up
     EXPECT_GT(quiet.score, 0);
     EXPECT_TRUE(quiet.flags & MF_NONE);
 }

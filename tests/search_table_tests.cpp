@@ -7,7 +7,7 @@ static const char *TABLE_FEN = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
 
 TEST(SearchTable, AnExactResultComesBackWithItsMove) {
     ASSERT_TRUE(search_position(TABLE_FEN, 4));
-    hash_store(5, -100, 37, 100, 13, 65);  // pawn e2 (number 13) to e4
+    hash_store(5, -100, 37, 100, 13, 65); // pawn e2 (number 13) to e4
     int depth, score, bound, piece, to;
     ASSERT_TRUE(hash_probe(1, &depth, &score, &bound, &piece, &to));
     EXPECT_EQ(depth, 5);
@@ -15,8 +15,8 @@ TEST(SearchTable, AnExactResultComesBackWithItsMove) {
     EXPECT_EQ(bound, BOUND_EXACT);
     EXPECT_EQ(piece, 13);
     EXPECT_EQ(to, 65);
-    EXPECT_FALSE(hash_probe(6, &depth, &score, &bound, &piece, &to));  // not deep enough
-    EXPECT_FALSE(hash_probe(0, &depth, &score, &bound, &piece, &to));  // quiescence entries only
+    EXPECT_FALSE(hash_probe(6, &depth, &score, &bound, &piece, &to)); // not deep enough
+    EXPECT_FALSE(hash_probe(0, &depth, &score, &bound, &piece, &to)); // quiescence entries only
 }
 
 TEST(SearchTable, BoundsAndNegativeScoresKeepTheirKind) {
@@ -50,7 +50,7 @@ TEST(SearchTable, AMateScoreIsNeverStoredAndRemovesThePositionsEntries) {
     ASSERT_TRUE(hash_probe(1, &depth, &score, &bound, &piece, &to));
     hash_store(4, -100, MATE_SCORE - 3, INFINITE_SCORE, 13, 65);
     EXPECT_FALSE(hash_probe(1, &depth, &score, &bound, &piece, &to));
-    hash_store(4, -100, 8191, INFINITE_SCORE, 13, 65);  // too large for the field
+    hash_store(4, -100, 8191, INFINITE_SCORE, 13, 65); // too large for the field
     EXPECT_FALSE(hash_probe(1, &depth, &score, &bound, &piece, &to));
 }
 
@@ -60,7 +60,7 @@ TEST(SearchTable, TheSidesToMoveUseDifferentEntries) {
     int depth, score, bound, piece, to;
     flip_side(+1);
     EXPECT_FALSE(hash_probe(1, &depth, &score, &bound, &piece, &to));
-    hash_store(3, -100, -20, 100, 29, 45);  // black's result for the same key
+    hash_store(3, -100, -20, 100, 29, 45); // black's result for the same key
     ASSERT_TRUE(hash_probe(1, &depth, &score, &bound, &piece, &to));
     EXPECT_EQ(score, -20);
     EXPECT_EQ(piece, 29);
@@ -106,14 +106,14 @@ TEST(SearchTable, ADifferentPositionInTheDeepSlotMovesToTheRecentSlot) {
 
 TEST(SearchTable, ProbeBoundsNarrowsTheWindowOrDecides) {
     struct Row {
-        int alpha, score, beta;  // stored with the window (alpha, beta)
+        int alpha, score, beta; // stored with the window (alpha, beta)
         int probe_alpha, probe_beta;
         int decisive, best, new_alpha, new_beta;
     };
     const Row rows[] = {
-        {-100, 30, 100, -10, 10, 1, 30, -10, 10},    // exact
-        {-100, 200, 100, 0, 150, 1, 150, 0, 150},    // lower bound above beta
-        {-100, 200, 100, 0, 300, 0, 0, 200, 300},    // lower bound raises alpha
+        {-100, 30, 100, -10, 10, 1, 30, -10, 10},     // exact
+        {-100, 200, 100, 0, 150, 1, 150, 0, 150},     // lower bound above beta
+        {-100, 200, 100, 0, 300, 0, 0, 200, 300},     // lower bound raises alpha
         {-100, -200, 100, -150, 0, 1, -150, -150, 0}, // upper bound below alpha
         {-100, -200, 100, -300, 0, 0, 0, -300, -200}, // upper bound lowers beta
     };

@@ -60,7 +60,7 @@ static const char *const bench_positions[] = {
 static void set_up(const char *fen) {
     search_flags = 0;
     set_up_game(fen);
-    game_flags = GF_SELECTIVE;  // book off, no thinking output
+    game_flags = GF_SELECTIVE; // book off, no thinking output
     compute_game_stage();
     update_activity();
     hash_mark_empty();
@@ -93,8 +93,8 @@ int main(int argc, char **argv) {
         printf("%2d  nodes %10ld  time %8.3f s  nps %10.0f\n", i + 1, stat_srch, seconds,
                seconds > 0 ? stat_srch / seconds : 0.0);
     }
-    printf("Total: %d positions, depth %d, nodes %ld, time %.3f s, nps %.0f\n", count, depth, total, total_seconds,
-           total_seconds > 0 ? total / total_seconds : 0.0);
+    printf("Total: %d positions, depth %d, nodes %ld, time %.3f s, nps %.0f\n", count, depth, total,
+           total_seconds, total_seconds > 0 ? total / total_seconds : 0.0);
     printf("Bench: %ld\n", total);
     return 0;
 }

@@ -20,10 +20,12 @@
 static const char *long_form(const MoveRecord *m) {
     static char text[MOVE_TEXT_SIZE];
     const char *t = move_text(m, 1);
-    while (*t == ' ') t++;
+    while (*t == ' ')
+        t++;
     snprintf(text, sizeof text, "%s", t);
     size_t n = strlen(text);
-    while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
+    while (n > 0 && text[n - 1] == ' ')
+        text[--n] = 0;
     return text;
 }
 
