@@ -1,7 +1,7 @@
-// The engine ships without book data for now: every probe finds nothing.
+// The book holds no positions: every probe finds nothing, and the opening class stays 0.
 #include "book/book.h"
 
-int opening_class = 0;
+#include "common/ports.h"
 
 int book_moves() { return 0; }
 void book_class() {}

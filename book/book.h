@@ -1,9 +1,10 @@
 // Opening book.
 #pragma once
 
-extern int opening_class;
+#include "common/codes.h"
+#include "common/ports.h"
 
-// Puts the book moves of the position into the current ply's list; their number.
-int book_moves();
+// book_moves is declared in common/ports.h, since the generator calls it;
+// opening_class is common/codes.h's.
 // Sets the opening class of the game position.
 void book_class();

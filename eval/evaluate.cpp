@@ -1,12 +1,13 @@
 // The evaluation driver: material layer, lazy exit, special endings, positional layer.
 #include "eval/evaluate.h"
 
+#include "common/codes.h"
 #include "eval/geometry.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/stage.h"
 #include "position/board.h"
-#include "search/search_state.h"
+#include "position/move_stack.h"
 
 constexpr int DOUBLE_THREAT = 512; // two pieces en prise: one of them is lost
 constexpr int SINGLE_THREAT = 256;

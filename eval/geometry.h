@@ -44,12 +44,6 @@ inline bool has_no_pieces(const SideRecord *side) { return (side->present & PIEC
 // Returns the board code at any index, a border beyond the array.
 inline int board_at(int q) { return q >= 0 && q < BOARD_SQUARES ? board[q] : BORDER; }
 
-// Returns the record of the side's piece in a slot (1..16).
-inline PieceRecord *slot_record(const SideRecord *side, int slot) { return side->pieces[slot]; }
-
-// Returns the record of the side's king.
-inline PieceRecord *king_record(const SideRecord *side) { return side->pieces[1]; }
-
 // Returns the side's material without its king (the king may be missing in a set-up).
 inline int material_without_king(const SideRecord *side) {
     return side->material - (side->present & SET_KING ? king_record(side)->value : 0);

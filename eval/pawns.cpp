@@ -1,6 +1,7 @@
 // Pawn structure with its hash table, passed pawns and the pawn race.
 #include "eval/pawns.h"
 
+#include "common/codes.h"
 #include "eval/geometry.h"
 #include "eval/stage.h"
 

@@ -1,6 +1,7 @@
 // Piece activity (mobility, king proximity, files, traps, outposts) and king shelter.
 #include "eval/pieces.h"
 
+#include "common/codes.h"
 #include "eval/geometry.h"
 #include "eval/stage.h"
 

@@ -1,17 +1,12 @@
 // Game stage weights, the stage templates and the per-search piece-square tables.
 #include "eval/stage.h"
 
-#include "book/book.h"
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "eval/geometry.h"
 #include "eval/pawns.h"
-#include "frontend/commands.h"
-#include "frontend/output.h"
-#include "notation/notation.h"
-#include "search/hash_table.h"
-#include "search/search_state.h"
 
-// The opening class bit of a closed opening (the book header does not name it yet).
-constexpr int CLOSED_OPENING = 0x4000;
 constexpr int LAST_OPENING_PLY = 24;
 constexpr int EARLY_OPENING_PLY = 8;
 constexpr int MIDDLE_OPENING_PLY = 16;
@@ -25,10 +20,6 @@ constexpr int SQ_C2 = 83, SQ_C3 = 73, SQ_C4 = 63, SQ_D2 = 84, SQ_D3 = 74, SQ_D4 
 constexpr int SQ_C5 = 53, SQ_C6 = 43, SQ_C7 = 33, SQ_D5 = 54, SQ_D6 = 44, SQ_D7 = 34, SQ_E5 = 55, SQ_E6 = 45,
               SQ_E7 = 35;
 
-int stage_open = 0;
-int stage_middle = 0;
-int stage_end = 0;
-int ending_code = 0;
 int last_stage[4] = {0, 0, 0, 0};
 int lazy_margin = MIN_LAZY_MARGIN;
 
@@ -376,8 +367,6 @@ int prepare_evaluation() {
     if (changed)
         for (int i = 0; i < 4; i++)
             last_stage[i] = now[i];
-    // 4. Scores stored under the old weights must not be reused.
-    if ((search_options & SO_HASH) && changed) hash_mark_empty();
     // 5. The lazy margin grows with the endgame weight.
     lazy_margin = LAZY_MARGIN_STEP * stage_end - LAZY_MARGIN_OFFSET;
     if (lazy_margin < MIN_LAZY_MARGIN) lazy_margin = MIN_LAZY_MARGIN;

@@ -6,6 +6,8 @@
 // and the opening class; placement keeps the side sums up to date from then on.
 #pragma once
 
+#include "common/codes.h"
+
 // ---- Constants ------------------------------------------------------------
 // ending_code values.
 constexpr int END_KPK = 0x41;
@@ -19,10 +21,7 @@ constexpr int MIN_LAZY_MARGIN = 384;
 constexpr int MAX_LAZY_MARGIN = 832;
 
 // ---- Globals --------------------------------------------------------------
-extern int stage_open;
-extern int stage_middle;
-extern int stage_end;
-extern int ending_code;
+// stage_open, stage_middle, stage_end and ending_code are common/codes.h's.
 extern int last_stage[4]; // the weights and ending_code of the previous set-up
 extern int lazy_margin;
 // Templates by block, type, row (0 = the piece's far rank) and file.
@@ -31,7 +30,7 @@ extern const signed char stage_templates[STAGE_BLOCKS][STAGE_TYPES][8][8];
 // ---- Operations -----------------------------------------------------------
 // Sets the stage weights and ending_code from the material on the board.
 void compute_game_stage();
-// Builds the piece-square tables before a search; 1 when the stage changed.
+// Builds the piece-square tables before a search; 1 when the stage changed (stored scores are then stale).
 int prepare_evaluation();
 // Adds template block |k| of the piece's type to its square values (subtracts when k < 0).
 void add_stage_table(int number, int k);

@@ -1,15 +1,10 @@
 // The console command language: the command table, the line splitter, the
 // commands carried out at once, and the console-only answers.
-#include "frontend/commands.h"
-
-#include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <strings.h>
-
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "eval/evaluate.h"
+#include "frontend/commands.h"
 #include "frontend/output.h"
 #include "notation/forsyth.h"
 #include "notation/notation.h"
@@ -19,6 +14,13 @@
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/search_state.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 struct CommandWord {
     const char *word;

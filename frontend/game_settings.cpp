@@ -1,10 +1,6 @@
-// The game-wide flags and settings of the front end.
+// The game-wide settings of the front end.
 #include "frontend/commands.h"
 
-uint32_t game_flags = 0;
-int engine_side = 0;
-bool protocol_mode = false;
-SideRecord *turn_side = nullptr;
 char engine_name[NAME_SIZE] = "ZORNET 2016";
 char program_name[NAME_SIZE] = "";
 char opponent_name[NAME_SIZE] = "";
@@ -13,7 +9,6 @@ char file_ext[FILE_EXT_SIZE] = ".POS";
 char game_comment[COMMENT_SIZE] = "";
 char game_result[RESULT_SIZE] = "";
 bool save_on_quit = false;
-int resign_threshold = NEVER_RESIGN;
 FILE *input_file = nullptr;
 int held_edit_code = 0;
 long held_hash_size = 0;

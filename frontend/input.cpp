@@ -8,6 +8,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "frontend/commands.h"
 #include "frontend/output.h"
 #include "frontend/protocol.h"
@@ -81,7 +84,7 @@ bool input_at_end() {
 const char *read_console_line() {
     // 1. During a search only every 32768th call looks, and only for waiting input.
     if (search_flags & SF_SEARCHING) {
-        if (poll_counter++ % POLL_PERIOD != 0) return nullptr;
+        if (poll_counter++ % LOOK_PERIOD != 0) return nullptr;
         if (!input_waiting()) return nullptr;
     }
     // 2. One line; what does not fit is dropped up to its line end.

@@ -11,14 +11,18 @@
 #include <strings.h>
 
 #include "book/book.h"
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "eval/stage.h"
 #include "frontend/commands.h"
-#include "frontend/game_files.h"
 #include "frontend/input.h"
 #include "frontend/output.h"
+#include "notation/game_files.h"
 #include "position/board.h"
 #include "position/game.h"
 #include "position/movegen.h"
+#include "position/start_up.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/search_state.h"
@@ -123,9 +127,7 @@ void initialise(const char *name) {
     search_options = SO_START;
     copy_text(file_base, sizeof file_base, program_name);
     copy_text(file_ext, sizeof file_ext, ".POS");
-    allocate_position();
-    allocate_moves();
-    init_ray_tables();
+    start_position();
     hash_allocate(-1);
     clock_command(CLOCK_RESET, 0);
 }
@@ -255,19 +257,15 @@ static int end_turn() {
 }
 
 int main_loop(int argc, char **argv) {
-    // 1.-2. Start-up, the tables, an empty board, then a new game.
+    // Start-up leaves an empty board; the first pass sets up a new game.
     if (!start_up(argc, argv)) return 0;
-    init_tables();
-    new_position(CMD_CLEAR);
-    init_slot_values();
     int code = CMD_NEW_GAME;
-    // 3. One code per pass.
     for (;;) {
         code = run_held_commands(code);
         if (code == CMD_EXIT) end_program();
         act_on(code);
         int first = end_turn();
-        // 4. The engine plays a side to move that has a legal move.
+        // The engine plays a side to move that has a legal move.
         code = 0;
         if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE))
             code = think();

@@ -8,9 +8,13 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "frontend/commands.h"
 #include "notation/notation.h"
 #include "position/board.h"
+#include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/clock.h"
@@ -22,7 +26,6 @@ constexpr int PROTOCOL_MATE_SHIFT = 4034;
 constexpr int PV_MOVES_PER_LINE = 5;
 constexpr char BELL = 7;
 
-FILE *log_file = nullptr;
 int last_status = 0;
 bool help_hint_pending = true;
 int shown_depth = 0;
@@ -30,92 +33,23 @@ int shown_score = 0;
 int last_engine_colour = 0;
 bool output_is_terminal = false;
 
-static const char *const console_status[STATUS_CODES] = {"",
-                                                         "YOUR MOVE.\n",
-                                                         "MY MOVE.\n",
-                                                         "CHECK.\n",
-                                                         "CHECKMATE.\n",
-                                                         "CHECKMATE.\n",
-                                                         "CHECKMATE.\n",
-                                                         "STALEMATE.\n",
-                                                         "DRAW.\n"};
-static const char *const protocol_status[STATUS_CODES] = {"", "", "",          "",    "checkmate",
-                                                          "", "", "stalemate", "draw"};
+static const char *const console_status[STATE_CODES] = {"",
+                                                        "YOUR MOVE.\n",
+                                                        "MY MOVE.\n",
+                                                        "CHECK.\n",
+                                                        "CHECKMATE.\n",
+                                                        "CHECKMATE.\n",
+                                                        "CHECKMATE.\n",
+                                                        "STALEMATE.\n",
+                                                        "DRAW.\n"};
+static const char *const protocol_status[STATE_CODES] = {"", "", "",          "",    "checkmate",
+                                                         "", "", "stalemate", "draw"};
 
 void init_output() { output_is_terminal = isatty(1) != 0; }
 
-// Writes all of the text to standard output; a failing write is not reported.
-static void write_stdout(const char *text, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(1, text, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        text += w;
-        n -= (size_t)w;
-    }
-}
-
-void console_print(const char *format, ...) {
-    char text[PRINT_BUFFER];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (n < 0) return;
-    if (n >= (int)sizeof text) n = sizeof text - 1;
-    if (log_file) {
-        fwrite(text, 1, (size_t)n, log_file);
-        fflush(log_file);
-    }
-    write_stdout(text, (size_t)n);
-}
-
-void log_print(const char *format, ...) {
-    if (!log_file) return;
-    char text[PRINT_BUFFER];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (n < 0) return;
-    fputs(text, log_file);
-    fputc('\n', log_file);
-    fflush(log_file);
-}
-
-void log_input(const char *line) {
-    if (!log_file || !line) return;
-    fputs(line, log_file);
-    fflush(log_file);
-}
-
-// Flushes and closes the log, once.
-static void close_log() {
-    if (!log_file) return;
-    fflush(log_file);
-    fclose(log_file);
-    log_file = nullptr;
-}
-
-void fatal_error(const char *place, const char *message) {
-    if (message) {
-        fputs("*** ERROR", stderr);
-        if (place) fprintf(stderr, " in %s", place);
-        fprintf(stderr, ": %s ***", message);
-        fflush(stderr);
-    }
-    close_log();
-    exit(1);
-}
-
-void end_program() {
-    close_log();
-    exit(0);
-}
-
 // Prints the protocol result line of a state, once per result.
 static void protocol_status_line(int code) {
-    const char *text = code >= 0 && code < STATUS_CODES ? protocol_status[code] : "";
+    const char *text = code >= 0 && code < STATE_CODES ? protocol_status[code] : "";
     if (*text) {
         if (code == last_status) return;
         const char *result = code == STATE_ENGINE_MATES ? (engine_side == WHITE ? "1-0" : "0-1") : "1/2-1/2";
@@ -144,7 +78,7 @@ int show_status(int code) {
         code = last_status;
     else
         last_status = code;
-    if (code >= 0 && code < STATUS_CODES) console_print("%s", console_status[code]);
+    if (code >= 0 && code < STATE_CODES) console_print("%s", console_status[code]);
     return last_status;
 }
 

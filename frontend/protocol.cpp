@@ -1,5 +1,5 @@
-// Placeholder until the protocol handler lands: protocol lines are read and
-// copied to the log, and yield nothing.
+// The xboard protocol handler: a protocol line, already copied to the log by
+// the input reader, yields no code.
 #include "frontend/protocol.h"
 
 int protocol_command(const char *) { return 0; }

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/commands.h"
+#include "common/codes.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
-#include "search/search_state.h"
+#include "position/start_up.h"
 
 // A run of empty squares longer than this already leaves the board.
 constexpr int MAX_RUN = 1000;

@@ -1,14 +1,13 @@
 // The move reader: castling words, coordinate moves and algebraic notation.
+#include "common/codes.h"
 #include "notation/notation.h"
+#include "position/board.h"
+#include "position/game.h"
+#include "position/movegen.h"
 
 #include <cctype>
 #include <cstring>
 #include <strings.h>
-
-#include "frontend/commands.h"
-#include "position/board.h"
-#include "position/game.h"
-#include "position/movegen.h"
 
 // find_game_move's wildcard for any from-square, and the mark of an ambiguous word.
 constexpr int ANY_NONZERO_SQUARE = 254;

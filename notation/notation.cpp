@@ -3,14 +3,15 @@
 
 #include <cstring>
 
+#include "common/codes.h"
+#include "common/ports.h"
 #include "position/board.h"
-#include "search/search_state.h"
 
 int square_of(char letter, char digit) {
     int upper = letter >= 'a' && letter <= 'z' ? letter - 0x20 : letter;
     // Letters past h would wrap into the next row ('K2' onto a1), so they name the border instead.
     if (upper < 'A' || upper > 'H' || digit < '1' || digit > '8') return OFF_BOARD_SQUARE;
-    return upper - 10 * digit + 516;
+    return square_at(upper - 'A' + 1, digit - '0');
 }
 
 const char *square_text(int sq) {
@@ -18,6 +19,14 @@ const char *square_text(int sq) {
     text[0] = (char)(sq % 10 + 0x60);
     text[1] = (char)('1' + (100 - sq) / 10);
     text[2] = 0;
+    return text;
+}
+
+char *square_pair_text(int from, int to, char *text) {
+    memcpy(text, square_text(from), 2);
+    text[2] = '-';
+    memcpy(text + 3, square_text(to), 2);
+    text[5] = 0;
     return text;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common/ports.h"
 #include "position/board.h"
 
 // ---- Constants ------------------------------------------------------------
@@ -22,8 +23,8 @@ extern char move_word[MOVE_WORD_SIZE];
 // ---- Operations -----------------------------------------------------------
 // Returns the mailbox square named by a file letter and a rank digit (a border square for junk).
 int square_of(char letter, char digit);
-// Returns the two-character text of a playing square.
-const char *square_text(int sq);
+// square_text and square_pair_text are declared in common/ports.h, since the
+// evaluation and the search name squares in their log lines.
 // Returns the Forsyth letter of a piece code (upper case for white, ' ' for empty, '?' for junk).
 char piece_letter(int code);
 // Returns the long (long_form 1) or short algebraic text of a move record (null allowed).

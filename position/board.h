@@ -159,18 +159,6 @@ extern const int rook_steps[5];
 extern const InitialPiece initial_pieces[PIECE_RECORDS];
 
 // ---- Operations -----------------------------------------------------------
-// Draws the random keys, then fills the byte bit tables.
-void init_tables();
-// Fills low_bit16 and the ray step table.
-void init_ray_tables();
-// Fills slot_value_sum from white's records 1..8.
-void init_slot_values();
-// Allocates the piece record block once (start-up).
-void allocate_position();
-// Runs the position start-up in order: records, move stack, tables, keys, empty board.
-void start_position_tables();
-// Rebuilds the whole position: the standard start for CMD_NEW_GAME, else empty.
-void new_position(int mode);
 // Points side_to_move and opponent by the parity of game_ply.
 void set_sides();
 // Moves game_ply by d and re-points the sides.
@@ -180,9 +168,31 @@ int random_draw();
 
 // Single step leading from one square toward another d squares away.
 inline int ray_step(int d) { return ray_step_table[d + 79]; }
+// Tells whether sq is one of the 64 playing squares (not the border).
 inline bool is_playing_square(int sq) { return sq >= 21 && sq <= 98 && sq % 10 >= 1 && sq % 10 <= 8; }
+// Returns the square of a file and a rank, both 1..8 (a1 = 91, h8 = 28).
+inline int square_at(int file, int rank) { return 21 + (file - 1) + 10 * (8 - rank); }
+// Returns the rank 1..8 of a playing square as the side sees it (its own first rank is 1).
+inline int relative_rank(const SideRecord *side, int sq) {
+    return side->colour == WHITE ? 10 - sq / 10 : sq / 10 - 1;
+}
+// Returns the square of the pawn that an en-passant capture to square to takes.
+inline int en_passant_victim(const SideRecord *mover, int to) { return to - mover->forward; }
+// Returns the slot bit of a piece number in its side's sets.
 inline uint32_t piece_bit(int number) { return 1u << ((number - 1) & 15); }
+// Returns the side a piece number belongs to.
 inline SideRecord *side_of(int number) { return number <= 16 ? &white_side : &black_side; }
+// Returns the record of the side's piece in a slot (1..16).
+inline PieceRecord *slot_record(const SideRecord *side, int slot) { return side->pieces[slot]; }
+// Returns the record of the side's king.
+inline PieceRecord *king_record(const SideRecord *side) { return side->pieces[1]; }
+// Tells whether the side's king stands attacked.
+inline bool king_attacked(const SideRecord *side) { return (side->attacked & SET_KING) != 0; }
+// Tells whether a side lacks the material to mate: no pawn, queen or rook and at most one minor piece.
+inline bool lacks_mating_material(const SideRecord *side) {
+    return side->count[PAWN] == 0 && side->count[QUEEN] == 0 && side->count[ROOK] == 0 &&
+           side->count[KNIGHT] + side->count[BISHOP] < 2;
+}
 // Lowest slot (1..16) of a piece set, 0 for the empty set.
 inline int lowest_slot(uint32_t set) { return set & 0xFFFF ? low_bit16[set & 0xFFFF] + 1 : 0; }
 // Highest slot (1..16) of a piece set, 0 for the empty set.
@@ -201,4 +211,5 @@ inline int pop_highest_slot(uint32_t &set) {
     if (slot) set &= ~(1u << (slot - 1));
     return slot;
 }
+// Returns the number of slots in a piece set.
 inline int set_size(uint32_t set) { return bit_count[set & 0xFF] + bit_count[(set >> 8) & 0xFF]; }

@@ -4,13 +4,12 @@
 
 #include <cstring>
 
-#include "frontend/commands.h"
-#include "frontend/output.h"
+#include "common/codes.h"
+#include "common/ports.h"
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
-#include "search/search_state.h"
 
 int redo_limit = 0;
 unsigned activity_average = 0;
@@ -181,33 +180,26 @@ int find_game_move(int from, int to, uint32_t flags) {
     return 0;
 }
 
-// Tells whether a side lacks the material to mate.
-static bool bare_minor(const SideRecord *s) {
-    return s->count[QUEEN] == 0 && s->count[ROOK] == 0 && s->count[PAWN] == 0 &&
-           s->count[KNIGHT] + s->count[BISHOP] < 2;
-}
-
 int game_state() {
     MoveRecord *e = get_move(1);
-    // 1. No legal move: mate or stalemate.
+    // No legal move: mate or stalemate.
     if (e && (move_stack[list_base + 1]->flags & MF_NONE)) {
         e->flags |= MF_FINAL;
         if (e->flags & MF_CHECK) {
-            if (side_to_move->colour & engine_side) return 5;
-            if (opponent->colour & engine_side) return 4;
-            return 6;
+            if (side_to_move->colour & engine_side) return STATE_ENGINE_MATED;
+            if (opponent->colour & engine_side) return STATE_ENGINE_MATES;
+            return STATE_MATE;
         }
-        return 7;
+        return STATE_STALEMATE;
     }
-    // 2. Draws.
     if (e) {
-        if (bare_minor(&white_side) && bare_minor(&black_side)) return 8;
-        if ((e->flags & MF_FINAL) && (e->flags & MF_REPEAT)) return 8;
+        if (lacks_mating_material(&white_side) && lacks_mating_material(&black_side)) return STATE_DRAW;
+        if ((e->flags & MF_FINAL) && (e->flags & MF_REPEAT)) return STATE_DRAW;
     }
-    // 3. Whose turn.
-    if (side_to_move->colour & engine_side) return 2;
-    if (e && (e->flags & MF_CHECK)) return 3;
-    return 1;
+    // Otherwise the state says whose turn it is.
+    if (side_to_move->colour & engine_side) return STATE_MY_MOVE;
+    if (e && (e->flags & MF_CHECK)) return STATE_CHECK;
+    return STATE_YOUR_MOVE;
 }
 
 void update_activity() {

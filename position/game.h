@@ -3,6 +3,18 @@
 
 #include <cstdint>
 
+// ---- Game states (game_state's result; also the status codes shown) --------
+constexpr int STATE_AFTER_ENGINE_MOVE = 0; // shown after the engine's own move (a resignation, if any)
+constexpr int STATE_YOUR_MOVE = 1;         // the user is to move, not in check
+constexpr int STATE_MY_MOVE = 2;           // the engine is to move
+constexpr int STATE_CHECK = 3;             // the user is to move and in check
+constexpr int STATE_ENGINE_MATES = 4;      // checkmate: the engine mated its opponent
+constexpr int STATE_ENGINE_MATED = 5;      // checkmate: the engine is mated
+constexpr int STATE_MATE = 6;              // checkmate in a game the engine does not play
+constexpr int STATE_STALEMATE = 7;
+constexpr int STATE_DRAW = 8;
+constexpr int STATE_CODES = 9;
+
 extern int redo_limit;
 extern unsigned activity_average;
 
@@ -18,7 +30,7 @@ void step_through(int n);
 int put_piece(int code, int sq);
 // Looks a move up in the ply-0 list; its slot or 0.
 int find_game_move(int from, int to, uint32_t flags);
-// Judges the game position; a state code 1..8.
+// Judges the game position; a state code STATE_YOUR_MOVE..STATE_DRAW.
 int game_state();
 // Updates the running activity average.
 void update_activity();

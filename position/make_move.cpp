@@ -1,9 +1,9 @@
 // Making and unmaking moves, the record of moves made and the repetition count.
 #include "position/make_move.h"
 
+#include "common/codes.h"
 #include "position/attacks.h"
 #include "position/movegen.h"
-#include "search/search_state.h"
 
 MoveRecord *ply_move[MAX_PLY + 1];
 HistoryEntry game_history[HISTORY_SIZE];

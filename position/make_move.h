@@ -2,9 +2,9 @@
 #pragma once
 
 #include "position/board.h"
+#include "position/move_stack.h"
 #include <cstdint>
 
-constexpr int MAX_PLY = 60;
 constexpr int HISTORY_SIZE = 1001;
 
 // A played game move and the hash_key of the position after it.

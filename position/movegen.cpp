@@ -3,15 +3,10 @@
 
 #include <cstdlib>
 
-#include "book/book.h"
-#include "frontend/output.h"
-#include "search/search_state.h"
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 
-MoveRecord *move_block = nullptr;
-MoveRecord *move_stack[MOVE_STACK_SIZE];
-int list_base = 0;
-int ply_count[MAX_PLY + 1];
-int ply_first[MAX_PLY + 1];
 int ply_flags[MAX_PLY + 1];
 uint32_t ply_key[MAX_PLY + 1];
 int gen_stage[MAX_PLY + 1];
@@ -23,14 +18,6 @@ constexpr int STACK_LIMIT = 1000;
 constexpr int CAPTURE_BUFFER_SIZE = 19;
 constexpr int MAX_DEFERRED = 27;
 constexpr int GAIN_SENTINEL = 0x7FFF;
-
-void allocate_moves() {
-    if (move_block) return;
-    move_block = (MoveRecord *)calloc(MOVE_STACK_SIZE, sizeof(MoveRecord));
-    if (!move_block) fatal_error("INIT", "not enough memory");
-    for (int i = 0; i < MOVE_STACK_SIZE; i++)
-        move_stack[i] = &move_block[i];
-}
 
 // Returns the type of the piece on sq (0 when empty).
 static inline int type_of(int sq) { return board[sq] & TYPE_MASK; }

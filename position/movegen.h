@@ -8,9 +8,8 @@
 
 #include "position/board.h"
 #include "position/make_move.h"
+#include "position/move_stack.h"
 #include <cstdint>
-
-constexpr int MOVE_STACK_SIZE = 1001;
 
 // ply_flags bits
 constexpr int PF_BOOK = 0x0001;
@@ -29,19 +28,12 @@ constexpr uint32_t SELECT_ALL = 0xFFFF;
 constexpr uint32_t SELECT_CHECKS = 0xFFFFFFFE;
 constexpr uint32_t SELECT_HEAVY_CHECKS = 0x0E;
 
-extern MoveRecord *move_block; // the 1001 records, allocated once
-extern MoveRecord *move_stack[MOVE_STACK_SIZE];
-extern int list_base;
-extern int ply_count[MAX_PLY + 1];
-extern int ply_first[MAX_PLY + 1];
 extern int ply_flags[MAX_PLY + 1];
 extern uint32_t ply_key[MAX_PLY + 1];
 extern int gen_stage[MAX_PLY + 1];
 extern uint32_t gen_select[MAX_PLY + 1];
 extern long stat_gen;
 
-// Allocates the move record block once (start-up).
-void allocate_moves();
 // Builds the list of the current ply; returns ply_first[ply].
 int generate_moves(uint32_t select, int all_stages);
 // Lists all captures onto sq by the side to move; returns ply_first[ply].

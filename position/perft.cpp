@@ -4,7 +4,6 @@
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
-#include "search/search_state.h"
 
 // Counts the leaves depth plies below the current position, whose list goes
 // at the current ply.

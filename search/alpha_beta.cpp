@@ -2,8 +2,8 @@
 // set SF_ABORT, after which every node returns its static evaluation.
 #include "search/alpha_beta.h"
 
+#include "common/codes.h"
 #include "eval/evaluate.h"
-#include "frontend/input.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -15,7 +15,6 @@
 #include "search/statistics.h"
 
 // Tunables of the node search.
-constexpr int STACK_RESERVE = 900;        // a list base this high is a leaf
 constexpr int USABLE_DEPTH_GAP = 4;       // an entry this much too shallow still gives its move
 constexpr int RAZOR_DEPTH = 3;            // razoring below this depth
 constexpr int RAZOR_ALPHA_FLOOR = -27901; // no razoring against mate-like windows
@@ -31,12 +30,6 @@ constexpr int LMR1_DEPTH = 2, LMR1_MOVES = 4, LMR1_HISTORY = 66;
 // Return the larger and the smaller of two scores.
 static inline int max_of(int a, int b) { return a > b ? a : b; }
 static inline int min_of(int a, int b) { return a < b ? a : b; }
-
-// Sets SF_ABORT when input arrived or the clock says the move is over.
-static void abort_test() {
-    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up((int)time_limit)))
-        search_flags |= SF_ABORT;
-}
 
 // Tells whether a move is quiet for the reductions (no capture, check or promotion).
 static inline bool quiet_move(const MoveRecord *m) {

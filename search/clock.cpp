@@ -1,9 +1,10 @@
 // Game clocks, the switch after a move and the per-move time budget.
 #include "search/clock.h"
 
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "eval/stage.h"
-#include "frontend/commands.h"
-#include "frontend/output.h"
 #include "position/board.h"
 #include "position/game.h"
 #include "position/make_move.h"
@@ -11,9 +12,8 @@
 #include "search/search_state.h"
 
 // Tunables of the budget and of the clock test.
-constexpr unsigned TICKS_PER_LOOK = 32768; // time_is_up reads the wall clock once per this many calls
-constexpr long SAFETY_SECONDS = 5;         // never think into the last five seconds
-constexpr int LIMIT_OVERSHOOT = 3;         // a node aborts after three budgets
+constexpr long SAFETY_SECONDS = 5; // never think into the last five seconds
+constexpr int LIMIT_OVERSHOOT = 3; // a node aborts after three budgets
 constexpr int SUDDEN_DEATH_MOVES = 50;
 constexpr int SUDDEN_DEATH_MIN_MOVES = 20;
 constexpr int CONTROL_MIN_MOVES = 5;
@@ -104,9 +104,14 @@ unsigned clock_command(unsigned code, int side) {
     return left > 0 ? (unsigned)left : 0;
 }
 
+void position_rebuilt() {
+    easy_depth = 0;
+    clock_command(CLOCK_STOP, 0);
+}
+
 int time_is_up(int limit) {
     if (running_clock == 0) return 0;
-    if (tick_counter++ % TICKS_PER_LOOK != 0) return 0;
+    if (tick_counter++ % LOOK_PERIOD != 0) return 0;
     long elapsed = elapsed_seconds();
     long left = is_side(running_clock) ? (long)clock_seconds[running_clock] : 0;
     // The five-second reserve guards the clock; the overshoot brake is measured

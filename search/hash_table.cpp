@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "common/codes.h"
 #include "search/search_state.h"
 
 // Tunables of the sizing.

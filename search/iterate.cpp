@@ -5,13 +5,15 @@
 
 #include <cstring>
 
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "eval/stage.h"
-#include "frontend/commands.h"
-#include "frontend/output.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/alpha_beta.h"
 #include "search/clock.h"
+#include "search/hash_table.h"
 #include "search/ordering.h"
 #include "search/search_state.h"
 #include "search/statistics.h"
@@ -267,6 +269,13 @@ void iterate() {
     save_root();
 }
 
+int prepare_stage() {
+    int changed = prepare_evaluation();
+    // Scores stored under the old stage weights must not be reused.
+    if ((search_options & SO_HASH) && changed) hash_mark_empty();
+    return changed;
+}
+
 // Prepares and runs one search at the current ply; returns the index of the best root move.
 int run_search() {
     // 1. Start the run.
@@ -280,7 +289,7 @@ int run_search() {
     if (!(search_flags & SF_PONDER_HIT)) {
         clear_ordering();
         log_print("Clearing history.");
-        stage_changed = prepare_evaluation();
+        stage_changed = prepare_stage();
         if ((game_flags & GF_SELECTIVE) && stage_open + stage_middle != 0 && ending_code == 0)
             search_options |= SO_NULL_MOVE;
         else

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "frontend/commands.h"
-#include "frontend/output.h"
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"

@@ -2,8 +2,8 @@
 // promotions, and quiet checks that may only go on while the checks continue.
 #include "search/quiesce.h"
 
+#include "common/codes.h"
 #include "eval/evaluate.h"
-#include "frontend/input.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -15,17 +15,9 @@
 
 // Below this quiescence depth only heavy-piece checks on a back-rank king are tried.
 constexpr int QUIET_CHECK_DEPTH = -4;
-// A node whose list would start this high in the move stack is evaluated instead.
-constexpr int STACK_RESERVE = 900;
 
 // Tells whether a record is a real move that takes a piece.
 static inline bool is_capture(const MoveRecord *m) { return m->captured != 0 && !(m->flags & MF_NONE); }
-
-// Sets SF_ABORT when input arrived or the clock says the move is over.
-static void abort_test() {
-    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up((int)time_limit)))
-        search_flags |= SF_ABORT;
-}
 
 // Tells whether the opponent's king stands on its first rank with its front square covered.
 static bool back_rank_king() {

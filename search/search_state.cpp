@@ -1,19 +1,17 @@
 // Shared search state, the principal-variation table and the draw test.
 #include "search/search_state.h"
 
+#include "common/codes.h"
+#include "common/ports.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
+#include "search/clock.h"
 #include "search/statistics.h"
 
 // Reversible plies after which the game is drawn.
 constexpr int REVERSIBLE_LIMIT = 100;
 
-uint32_t search_flags = 0;
-uint32_t search_options = SO_START;
-
-int ply = 0;
-int root_ply = 0;
 int max_ply = MAX_SEARCH_PLY;
 int iteration_depth = 0;
 int saved_depth = 0;
@@ -49,6 +47,12 @@ void ply_up() {
 void ply_down() {
     ply -= 1;
     list_base -= ply_count[ply];
+}
+
+// Polls the input first: a line typed during a search ends it even when time is left.
+void abort_test() {
+    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up((int)time_limit)))
+        search_flags |= SF_ABORT;
 }
 
 // Packs a record's squares into a move code.

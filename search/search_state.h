@@ -1,6 +1,7 @@
-// Search state shared by every search file: the score scale, the search flags
-// and options, the ply counters and bounds of the current search, the node
-// result convention, the principal variation and the draw test.
+// Search state shared by every search file: the depths and bounds of the
+// current search, the node result convention, the principal variation, the
+// abort test and the draw test.  The score scale and the search flag words are
+// common/codes.h's; ply and root_ply live beside the move stack.
 //
 // A node never returns a number: it returns the move_stack index of its
 // result record (the record at ply_first[ply] when the node ends), whose
@@ -10,28 +11,9 @@
 
 #include <cstdint>
 
+#include "common/codes.h"
 #include "position/board.h"
-
-// ---- Score scale ----------------------------------------------------------
-constexpr int MATE_SCORE = 28734;
-constexpr int INFINITE_SCORE = 28733;
-constexpr int MATE_THRESHOLD = 28673;
-
-// ---- search_flags ---------------------------------------------------------
-constexpr uint32_t SF_ABORT = 0x0004;
-constexpr uint32_t SF_PONDER_TIMEOUT = 0x0008;
-constexpr uint32_t SF_PONDER_HIT = 0x0010;
-constexpr uint32_t SF_PONDERING = 0x0020;
-constexpr uint32_t SF_SEARCHING = 0x0080;
-constexpr uint32_t SF_ANALYZE = 0x0100;
-
-// ---- search_options -------------------------------------------------------
-constexpr uint32_t SO_NULL_MOVE = 0x0010;
-constexpr uint32_t SO_HASH = 0x0080;
-constexpr uint32_t SO_FIRST_ONLY_ODD = 0x0100;
-constexpr uint32_t SO_FIRST_ONLY_EVEN = 0x0200;
-constexpr uint32_t SO_ASPIRATION = 0x0800;
-constexpr uint32_t SO_START = 0x0900;
+#include "position/move_stack.h"
 
 // ---- Sizes ----------------------------------------------------------------
 constexpr int SEARCH_PLIES = 61; // per-ply arrays, plies 0..60
@@ -39,12 +21,8 @@ constexpr int PV_ROWS = 61;      // pv_table rows 0..60
 constexpr int PV_SIZE = PV_ROWS * (PV_ROWS + 1) / 2;
 constexpr int MAX_SEARCH_PLY = 60;    // max_ply at the start of a search
 constexpr int DEEPEST_ITERATION = 58; // no iteration is deeper
+constexpr int STACK_RESERVE = 900;    // a node whose list would start this high is a leaf
 
-extern uint32_t search_flags;
-extern uint32_t search_options;
-
-extern int ply;
-extern int root_ply;
 extern int max_ply;
 extern int iteration_depth;
 extern int saved_depth;
@@ -72,6 +50,8 @@ extern uint32_t check_set[SEARCH_PLIES];
 void ply_up();
 // Leaves the current ply: the list base moves back to the lower ply's list.
 void ply_down();
+// Sets SF_ABORT when input arrived or the clock says the move is over.
+void abort_test();
 // Returns the move code (from << 8) | to of a move record.
 inline int move_code_of(const MoveRecord *m) { return (m->from << 8) | m->to; }
 // Returns the move code of a move record index.

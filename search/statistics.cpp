@@ -3,9 +3,10 @@
 
 #include <cstring>
 
+#include "common/codes.h"
+#include "common/log.h"
+#include "common/ports.h"
 #include "eval/stage.h"
-#include "frontend/output.h"
-#include "notation/notation.h"
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
@@ -59,15 +60,6 @@ static long avg(long x, long n) {
 
 // Rounds 100 x / n.
 static long percent(long x, long n) { return avg(100 * x, n); }
-
-// Writes "e2-e4" for two squares into text (at least 6 bytes) and returns it.
-char *square_pair_text(int from, int to, char *text) {
-    memcpy(text, square_text(from), 2);
-    text[2] = '-';
-    memcpy(text + 3, square_text(to), 2);
-    text[5] = 0;
-    return text;
-}
 
 // Writes the cut-off history of every square pair that has an entry.
 static void history_dump() {

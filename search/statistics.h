@@ -33,5 +33,3 @@ void clear_search_counters();
 void clear_node_counters();
 // Writes the statistics report of the finished search to the log.
 void search_report();
-// Writes "e2-e4" for two squares into text (at least 6 bytes) and returns it.
-char *square_pair_text(int from, int to, char *text);

@@ -2,20 +2,15 @@
 // opponent's time, ponder_hit turns a ponder search into the real one.
 #include "search/think.h"
 
+#include "common/codes.h"
+#include "common/ports.h"
 #include "eval/stage.h"
-#include "frontend/commands.h"
-#include "frontend/input.h"
-#include "frontend/output.h"
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/clock.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
-
-// Status codes shown around the engine's move.
-constexpr int STATUS_AFTER_MOVE = 0;
-constexpr int STATUS_ENGINE_TO_MOVE = 2;
 
 int resign_flag = 0;
 int predicted_move = 0;
@@ -25,7 +20,7 @@ MoveRecord ponder_result;
 // Searches the game position; returns a ply-0 move slot or a command code.
 int think() {
     // 1. Status and a clean input state.
-    show_status(STATUS_ENGINE_TO_MOVE);
+    show_status(STATE_MY_MOVE);
     poll_input(1);
     int idx = 0;
     bool done = false;
@@ -71,7 +66,7 @@ int think() {
         }
     }
     // 7.
-    show_status(STATUS_AFTER_MOVE);
+    show_status(STATE_AFTER_ENGINE_MOVE);
     return code;
 }
 

@@ -1,4 +1,5 @@
 // Lookup, probe and store of the transposition table.
+#include "common/codes.h"
 #include "position/board.h"
 #include "search/hash_table.h"
 #include "search/search_state.h"

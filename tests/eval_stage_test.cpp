@@ -5,6 +5,7 @@
 #include <string>
 
 #include "book/book.h"
+#include "common/log.h"
 #include "eval/stage.h"
 #include "frontend/output.h"
 #include "position/board.h"
@@ -114,40 +115,6 @@ TEST(EvalStage, PrepareReportsAChangeOnce) {
     EXPECT_EQ(prepare_evaluation(), 1);
     set_up("4k3/8/8/8/8/8/8/1NB1K3 w");
     EXPECT_EQ(prepare_evaluation(), 1);
-}
-
-TEST(EvalStage, HashTableIsEmptiedOnlyOnAChange) {
-    constexpr int ENTRIES = 16;
-    HashEntry table[ENTRIES];
-    HashEntry *saved_table = hash_table;
-    long saved_size = hash_size;
-    uint32_t saved_options = search_options;
-    hash_table = table, hash_size = ENTRIES;
-    search_options |= SO_HASH;
-    auto fill = [&] {
-        for (int i = 0; i < ENTRIES; i++)
-            table[i] = {0x1234u + i, 0x0123u};
-    };
-    set_up("startpos");
-    prepare_evaluation();
-    fill();
-    EXPECT_EQ(prepare_evaluation(), 0);
-    for (const HashEntry &e : table)
-        EXPECT_EQ(e.data, 0x0123u);
-    set_up("4k3/b4ppp/8/8/8/8/B4PPP/4K3 w", 41);
-    EXPECT_EQ(prepare_evaluation(), 1);
-    for (const HashEntry &e : table) {
-        EXPECT_EQ(e.data & HASH_EMPTY_BITS, HASH_EMPTY_BITS);
-        EXPECT_EQ(e.data & ~HASH_EMPTY_BITS, 0x0123u); // only the bound bits are set
-    }
-    // Without a hash table a change touches nothing.
-    search_options &= ~SO_HASH;
-    fill();
-    set_up("startpos");
-    EXPECT_EQ(prepare_evaluation(), 1);
-    for (const HashEntry &e : table)
-        EXPECT_EQ(e.data, 0x0123u);
-    hash_table = saved_table, hash_size = saved_size, search_options = saved_options;
 }
 
 TEST(EvalStage, TemplatesAreWeightedByStage) {

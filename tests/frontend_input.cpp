@@ -58,7 +58,7 @@ TEST(FrontendInput, DuringASearchOnlyEvery32768thCallLooksAndBufferedLinesCount)
     poll_counter = 1;
     EXPECT_EQ(line_or_none(read_console_line()), "(none)");
     EXPECT_EQ(poll_counter, 2u);
-    poll_counter = POLL_PERIOD;
+    poll_counter = LOOK_PERIOD;
     EXPECT_EQ(line_or_none(read_console_line()), "tl 77\n");
     poll_counter = 0;
     EXPECT_EQ(line_or_none(read_console_line()), "ml 33\n"); // waiting in our buffer, not in the pipe

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/log.h"
 #include "frontend/commands.h"
 #include "frontend/output.h"
 #include "notation/notation.h"

@@ -9,6 +9,7 @@
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
+#include "position/start_up.h"
 #include "search/search_state.h"
 #include "tests/position_invariants.h"
 #include "tests/position_support.h"

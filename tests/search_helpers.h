@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "eval/stage.h"
 #include "frontend/commands.h"
 #include "position/board.h"
 #include "position/game.h"

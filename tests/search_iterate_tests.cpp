@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log.h"
 #include "eval/stage.h"
 #include "frontend/output.h"
 #include "search/clock.h"

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/log.h"
 #include "frontend/output.h"
 #include "search/ordering.h"
 #include "tests/search_helpers.h"

@@ -149,3 +149,47 @@ TEST(SearchTable, ASearchFillsTheTableAndARepeatedSearchUsesIt) {
     EXPECT_GT(stat_hits, 0);
     EXPECT_EQ(first.score, second.score);
 }
+
+// Sets up a FEN at a later game ply of the same parity when asked, and measures the stage.
+static void stage_at(const char *fen, int at_ply = 0) {
+    ASSERT_TRUE(setup_position(fen));
+    if (at_ply) {
+        game_ply = at_ply;
+        set_sides();
+    }
+    compute_game_stage();
+}
+
+TEST(SearchTable, TheDriverEmptiesTheTableOnlyOnAStageChange) {
+    constexpr int ENTRIES = 16;
+    HashEntry table[ENTRIES];
+    HashEntry *saved_table = hash_table;
+    long saved_size = hash_size;
+    uint32_t saved_options = search_options;
+    hash_table = table, hash_size = ENTRIES;
+    search_options |= SO_HASH;
+    auto fill = [&] {
+        for (int i = 0; i < ENTRIES; i++)
+            table[i] = {0x1234u + i, 0x0123u};
+    };
+    stage_at("startpos");
+    prepare_stage();
+    fill();
+    EXPECT_EQ(prepare_stage(), 0);
+    for (const HashEntry &e : table)
+        EXPECT_EQ(e.data, 0x0123u);
+    stage_at("4k3/b4ppp/8/8/8/8/B4PPP/4K3 w", 41);
+    EXPECT_EQ(prepare_stage(), 1);
+    for (const HashEntry &e : table) {
+        EXPECT_EQ(e.data & HASH_EMPTY_BITS, HASH_EMPTY_BITS);
+        EXPECT_EQ(e.data & ~HASH_EMPTY_BITS, 0x0123u); // only the bound bits are set
+    }
+    // Without a hash table a change touches nothing.
+    search_options &= ~SO_HASH;
+    fill();
+    stage_at("startpos");
+    EXPECT_EQ(prepare_stage(), 1);
+    for (const HashEntry &e : table)
+        EXPECT_EQ(e.data, 0x0123u);
+    hash_table = saved_table, hash_size = saved_size, search_options = saved_options;
+}

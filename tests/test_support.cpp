@@ -2,13 +2,14 @@
 
 #include "notation/forsyth.h"
 #include "position/board.h"
+#include "position/start_up.h"
 #include "search/search_state.h"
 
 void start_engine() {
     static bool started = false;
     if (started) return;
     started = true;
-    start_position_tables();
+    start_position();
 }
 
 bool setup_position(const char *fen) {

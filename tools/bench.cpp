@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/codes.h"
 #include "eval/stage.h"
-#include "frontend/commands.h"
 #include "notation/forsyth.h"
 #include "position/board.h"
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
+#include "position/start_up.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
@@ -74,7 +75,7 @@ int main(int argc, char **argv) {
                 DEFAULT_DEPTH);
         return 2;
     }
-    start_position_tables();
+    start_position();
     hash_allocate(TABLE_MEGABYTES);
     depth_cap = depth;
     long total = 0;

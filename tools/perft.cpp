@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/commands.h"
+#include "common/codes.h"
 #include "notation/forsyth.h"
 #include "notation/notation.h"
 #include "position/board.h"
@@ -14,7 +14,7 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/perft.h"
-#include "search/search_state.h"
+#include "position/start_up.h"
 
 // Returns the engine's long form of a move without its padding blanks, e.g. "Ng1-f3".
 static const char *long_form(const MoveRecord *m) {
@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "depth must be 0..20\n");
         return 2;
     }
-    start_position_tables();
+    start_position();
     set_up_game(argv[1]);
     auto started = std::chrono::steady_clock::now();
     long long total = 0;
