@@ -19,14 +19,20 @@ static void write_stdout(const char *text, size_t n) {
     }
 }
 
+// Formats into the buffer; the length of the text kept (cut to the buffer), -1 on a format error.
+static int format_text(char (&text)[PRINT_BUFFER], const char *format, va_list args) {
+    int n = vsnprintf(text, sizeof text, format, args);
+    if (n < 0) return -1;
+    return n >= (int)sizeof text ? (int)sizeof text - 1 : n;
+}
+
 void console_print(const char *format, ...) {
     char text[PRINT_BUFFER];
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format, args);
+    int n = format_text(text, format, args);
     va_end(args);
     if (n < 0) return;
-    if (n >= (int)sizeof text) n = sizeof text - 1;
     if (log_file) {
         fwrite(text, 1, (size_t)n, log_file);
         fflush(log_file);
@@ -39,7 +45,7 @@ void log_print(const char *format, ...) {
     char text[PRINT_BUFFER];
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format, args);
+    int n = format_text(text, format, args);
     va_end(args);
     if (n < 0) return;
     fputs(text, log_file);

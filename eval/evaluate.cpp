@@ -34,9 +34,7 @@ uint32_t xray_losses(const SideRecord *side, uint32_t set) {
             int q = slider->square, w = slider->value;
             // 2. Only a slider the piece cannot simply take.
             if ((side->attacks[q] & pbit) && !(w < v && enemy->attacks[q])) continue;
-            // 3. The step from the slider toward the piece.
-            int x = p - q, ax = x < 0 ? -x : x, sign = x < 0 ? -1 : 1;
-            int d = ax < 8 ? sign : ax % 10 == 0 ? 10 * sign : ax / 10 == ax % 10 ? 11 * sign : 9 * sign;
+            int d = ray_step(p - q);
             // 4. What stands behind the piece on that line.
             int t = p + d;
             while (board[t] == 0)

@@ -121,7 +121,7 @@ static void update_rays_through(int sq, bool add) {
     for (SideRecord *side : sides) {
         uint32_t set = side->attacks[sq] & side->sliders;
         while (int slot = pop_slot(set)) {
-            PieceRecord *slider = side->pieces[slot];
+            PieceRecord *slider = slot_record(side, slot);
             uint32_t b = 1u << (slot - 1);
             int step = ray_step(sq - slider->square);
             int c = 0;

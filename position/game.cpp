@@ -25,7 +25,7 @@ void play_move(int slot) {
         uint32_t b = piece_bit(rec->piece);
         uint32_t others = side_to_move->attacks[rec->to] & ~b & SET_SLOTS;
         while (int q = pop_slot(others)) {
-            const PieceRecord *p = side_to_move->pieces[q];
+            const PieceRecord *p = slot_record(side_to_move, q);
             if ((p->code & TYPE_MASK) != (mover->code & TYPE_MASK)) continue;
             rec->flags |= p->square % 10 != mover->square % 10 ? MF_FILE : MF_RANK;
         }
@@ -120,7 +120,7 @@ int put_piece(int code, int sq) {
         SideRecord *side = code & WHITE ? &white_side : &black_side;
         int placed = 0, kind_value = 0;
         for (int i = 1; i <= 16 && !placed; i++) {
-            PieceRecord *rec = side->pieces[i];
+            PieceRecord *rec = slot_record(side, i);
             if (rec->home_code != code) continue;
             kind_value = rec->home_value;
             if (rec->square == 0) {
@@ -133,7 +133,7 @@ int put_piece(int code, int sq) {
         int type = code & TYPE_MASK;
         if (!placed && type != KING && type != PAWN) {
             for (int i = 9; i <= 16 && !placed; i++) {
-                PieceRecord *rec = side->pieces[i];
+                PieceRecord *rec = slot_record(side, i);
                 if (rec->square != 0) continue;
                 rec->code = code;
                 rec->value = kind_value;
@@ -147,11 +147,11 @@ int put_piece(int code, int sq) {
             return 0;
         }
         // 6. A piece on a home square of its kind counts as unmoved.
-        PieceRecord *rec = side->pieces[placed];
+        PieceRecord *rec = slot_record(side, placed);
         rec->moves_made = 1;
         side->moved |= 1u << (placed - 1);
         for (int i = 1; i <= 16; i++) {
-            if (side->pieces[i]->home_code == code && side->pieces[i]->home_square == sq) {
+            if (slot_record(side, i)->home_code == code && slot_record(side, i)->home_square == sq) {
                 rec->moves_made = 0;
                 side->moved &= ~(1u << (placed - 1));
                 break;

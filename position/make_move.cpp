@@ -12,7 +12,7 @@ long stat_captures = 0;
 
 // Square of the piece a move captures (beside the destination for en passant).
 static inline int capture_square(const MoveRecord *rec) {
-    return rec->flags & MF_EN_PASSANT ? rec->to - side_to_move->forward : rec->to;
+    return rec->flags & MF_EN_PASSANT ? en_passant_victim(side_to_move, rec->to) : rec->to;
 }
 
 // Moves the castling rook, when there is one, from one square to another.
@@ -63,12 +63,12 @@ int make_move(int slot) {
     mover->moves_made += 1;
     side_to_move->moved |= piece_bit(rec->piece);
     // 9. Legality: the mover's king must not stand attacked.
-    if (side_to_move->attacked & SET_KING) {
+    if (king_attacked(side_to_move)) {
         rec->score = -INFINITE_SCORE;
         return 0;
     }
     // 10. Check.
-    if (opponent->attacked & SET_KING) rec->flags |= MF_CHECK;
+    if (king_attacked(opponent)) rec->flags |= MF_CHECK;
     return 1;
 }
 
@@ -117,11 +117,15 @@ HistoryEntry *get_history_move(int n) {
     return i < 0 ? nullptr : &game_history[i];
 }
 
+bool is_irreversible(const MoveRecord *m) {
+    if (m->flags & (MF_NONE | MF_PROMO)) return true;
+    if (m->captured) return true;
+    return (piece_table[m->piece]->code & TYPE_MASK) == PAWN;
+}
+
 int repetition_count(int slot) {
-    // 1. Irreversible moves cannot repeat anything.
-    const MoveRecord *rec = move_stack[slot];
-    if (rec->captured || (rec->flags & MF_PROMO) || (piece_table[rec->piece]->code & TYPE_MASK) == PAWN)
-        return 0;
+    // Irreversible moves cannot repeat anything.
+    if (is_irreversible(move_stack[slot])) return 0;
     // 2. Walk back through the reversible game moves.
     int count = 0, n = 1;
     for (HistoryEntry *e = get_history_move(1); e; e = get_history_move(++n)) {

@@ -27,5 +27,7 @@ MoveRecord *get_move(int n);
 // Returns the history entry of the game move |n| plies back, or nullptr when
 // that move lies inside the search or before the game.
 HistoryEntry *get_history_move(int n);
+// Tells whether a move can never be undone (no move, promotion, capture or pawn move).
+bool is_irreversible(const MoveRecord *m);
 // How often the position after the move just made occurred before (0..3).
 int repetition_count(int slot);

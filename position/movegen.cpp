@@ -64,7 +64,7 @@ int add_move(int from, int to, uint32_t flags) {
         rec->score = 0;
         rec->flags = flags;
         rec->captured =
-            (uint8_t)(flags & MF_EN_PASSANT ? board_index[to - side_to_move->forward] : board_index[to]);
+            (uint8_t)board_index[flags & MF_EN_PASSANT ? en_passant_victim(side_to_move, to) : to];
         if (flags & MF_NONE) {
             // 4. The no-legal-move entry scores mate or stalemate.
             rec->score = side_to_move->attacked & SET_KING ? ply - MATE_SCORE : 0;
@@ -112,7 +112,7 @@ static void captures(uint32_t targets, int lo, int hi) {
     buffer[0].code = 0;
     targets &= SET_SLOTS;
     while (int tslot = pop_slot(targets)) {
-        const PieceRecord *target = opponent->pieces[tslot];
+        const PieceRecord *target = slot_record(opponent, tslot);
         int v = target->square;
         if (v == 0) continue;
         uint32_t attackers = side_to_move->attacks[v] & SET_SLOTS;
@@ -120,7 +120,7 @@ static void captures(uint32_t targets, int lo, int hi) {
         int g0 = target->value / 256;
         bool defended = opponent->attacks[v] != 0;
         while (int aslot = pop_highest_slot(attackers)) {
-            const PieceRecord *attacker = side_to_move->pieces[aslot];
+            const PieceRecord *attacker = slot_record(side_to_move, aslot);
             int gain = g0 - (defended ? attacker->value / 256 : 0);
             if (gain < lo || gain > hi) continue;
             if (n == CAPTURE_BUFFER_SIZE) flush_captures(buffer, n);
@@ -143,7 +143,7 @@ static void piece_moves(int slot);
 
 // Adds the quiet moves along steps (at most limit squares), unsafe squares last.
 static void step_moves(int slot, const int *steps, int limit) {
-    const PieceRecord *rec = side_to_move->pieces[slot];
+    const PieceRecord *rec = slot_record(side_to_move, slot);
     int sq = rec->square;
     uint32_t b = 1u << (slot - 1);
     uint32_t mask = (uint32_t)rec->mask;
@@ -166,7 +166,7 @@ static void step_moves(int slot, const int *steps, int limit) {
 
 // Adds the single step of a pawn, and the double step while it has never moved.
 static void pawn_pushes(int slot) {
-    const PieceRecord *rec = side_to_move->pieces[slot];
+    const PieceRecord *rec = slot_record(side_to_move, slot);
     int sq = rec->square, fwd = side_to_move->forward;
     int t = sq + fwd;
     if (board[t] != 0) return;
@@ -176,7 +176,7 @@ static void pawn_pushes(int slot) {
 
 // Adds the quiet moves of one piece by its current type.
 static void piece_moves(int slot) {
-    switch (side_to_move->pieces[slot]->code & TYPE_MASK) {
+    switch (slot_record(side_to_move, slot)->code & TYPE_MASK) {
     case KNIGHT:
         step_moves(slot, knight_steps, 1);
         break;
@@ -227,7 +227,7 @@ static void quiet_moves() {
 static void promotions_by_push() {
     uint32_t set = side_to_move->pawns_7 & SET_SLOTS;
     while (int slot = pop_slot(set)) {
-        int sq = side_to_move->pieces[slot]->square;
+        int sq = slot_record(side_to_move, slot)->square;
         if (board[sq + side_to_move->forward] == 0) add_move(sq, sq + side_to_move->forward, MF_PROMO_Q);
     }
 }
@@ -247,16 +247,19 @@ static bool unmoved_own_rook(int sq) {
     return is_own(sq, ROOK) && piece_table[board_index[sq]]->moves_made == 0;
 }
 
+// Tells whether the wing's rook of the king on k stands unmoved in its corner with the squares between empty.
+static bool castling_path_open(int k, bool king_side) {
+    if (king_side) return board[k + 1] == 0 && board[k + 2] == 0 && unmoved_own_rook(k + 3);
+    return board[k - 1] == 0 && board[k - 2] == 0 && board[k - 3] == 0 && unmoved_own_rook(k - 4);
+}
+
 // Adds castling when king and rook are unmoved, the path empty and not attacked.
 static void castling() {
-    const PieceRecord *king = side_to_move->pieces[1];
+    const PieceRecord *king = king_record(side_to_move);
     int k = king->square;
     if (k == 0 || king->moves_made != 0 || opponent->attacks[k] != 0) return;
-    if (opponent->attacks[k + 1] == 0 && board[k + 1] == 0 && board[k + 2] == 0 && unmoved_own_rook(k + 3))
-        add_move(k, k + 2, MF_CASTLE);
-    if (opponent->attacks[k - 1] == 0 && board[k - 1] == 0 && board[k - 2] == 0 && board[k - 3] == 0 &&
-        unmoved_own_rook(k - 4))
-        add_move(k, k - 2, MF_CASTLE);
+    if (opponent->attacks[k + 1] == 0 && castling_path_open(k, true)) add_move(k, k + 2, MF_CASTLE);
+    if (opponent->attacks[k - 1] == 0 && castling_path_open(k, false)) add_move(k, k - 2, MF_CASTLE);
 }
 
 // ---- Check evasions -----------------------------------------------------------
@@ -276,7 +279,9 @@ static void evasions(int k, uint32_t checkers) {
     }
     // 3. Interpositions against a single checking slider.
     if (set_size(checkers) != 1 || !(opponent->sliders & checkers)) return;
-    int c = opponent->pieces[lowest_slot(checkers)]->square;
+    int c = slot_record(opponent, lowest_slot(checkers))->square;
+    // Not ray_step: a checker on the diagonal next to the king (distance 9) gets step 1 here.  No
+    // square lies between the two then, and the moves this walk adds leave the check, so make refuses them.
     int dist = std::abs(k - c), q = dist / 10, r = dist % 10;
     int step = q == 0 ? 1 : r == 0 ? 10 : q == r ? 11 : 9;
     int fwd = side_to_move->forward;
@@ -289,7 +294,7 @@ static void evasions(int k, uint32_t checkers) {
         }
         uint32_t blockers = side_to_move->attacks[s] & SET_SLOTS & ~SET_KING;
         while (int slot = pop_highest_slot(blockers)) {
-            const PieceRecord *p = side_to_move->pieces[slot];
+            const PieceRecord *p = slot_record(side_to_move, slot);
             if ((p->code & TYPE_MASK) != PAWN) add_move(p->square, s, 0);
         }
     }
@@ -301,7 +306,7 @@ static void evasions(int k, uint32_t checkers) {
 static void direct_checks(uint32_t set, int t, int type1, int type2) {
     uint32_t candidates = side_to_move->attacks[t] & set & SET_SLOTS;
     while (int slot = pop_slot(candidates)) {
-        const PieceRecord *p = side_to_move->pieces[slot];
+        const PieceRecord *p = slot_record(side_to_move, slot);
         int type = p->code & TYPE_MASK;
         if (type == type1 || type == type2) add_move(p->square, t, MF_CHECK);
     }
@@ -311,7 +316,7 @@ static void direct_checks(uint32_t set, int t, int type1, int type2) {
 static void discovered_checks(uint32_t set, int t, int type1, int type2, int d) {
     uint32_t candidates = side_to_move->attacks[t] & set & SET_SLOTS;
     while (int slot = pop_slot(candidates)) {
-        const PieceRecord *x = side_to_move->pieces[slot];
+        const PieceRecord *x = slot_record(side_to_move, slot);
         int type = x->code & TYPE_MASK;
         if (type != type1 && type != type2) continue;
         int s = t + d;
@@ -337,7 +342,7 @@ static void line_checks(uint32_t set, int e, const int *steps, int type2, bool h
 
 // Adds the quiet checking moves of the pieces in set.
 static void checking_moves(uint32_t set) {
-    int e = opponent->pieces[1]->square;
+    int e = king_record(opponent)->square;
     if (e == 0 || set == 0) return;
     bool heavy_only = (set & SET_HEAVY) && !(set & ~SET_HEAVY);
     // 1.-2. Lines and diagonals.
@@ -361,7 +366,7 @@ static void checking_moves(uint32_t set) {
 int generate_stage() {
     int at_entry = ply_count[ply];
     if (side_to_move->attacked & SET_KING) {
-        int k = side_to_move->pieces[1]->square;
+        int k = king_record(side_to_move)->square;
         uint32_t checkers = opponent->attacks[k];
         if (!(gen_stage[ply] & GS_FIRST)) {
             captures(checkers, 0, INFINITE_SCORE);
@@ -423,7 +428,7 @@ int generate_recaptures(int sq) {
     start_list();
     uint32_t attackers = side_to_move->attacks[sq] & SET_SLOTS;
     while (int slot = pop_highest_slot(attackers)) {
-        add_move(side_to_move->pieces[slot]->square, sq, 0);
+        add_move(slot_record(side_to_move, slot)->square, sq, 0);
     }
     finish_list();
     ply_first[ply] = list_base + 1;
@@ -452,11 +457,7 @@ int validate_book_move(int code) {
     }
     if (type == KING && p->moves_made == 0 && std::abs(to - from) == 2) {
         // Make needs the rook on its corner and an empty path, whatever the key says.
-        bool king_side = to > from;
-        int corner = king_side ? from + 3 : from - 4;
-        bool path_empty = king_side ? board[from + 1] == 0 && board[from + 2] == 0
-                                    : board[from - 1] == 0 && board[from - 2] == 0 && board[from - 3] == 0;
-        if (!unmoved_own_rook(corner) || !path_empty) return 0;
+        if (!castling_path_open(from, to > from)) return 0;
         add_move(from, to, MF_CASTLE);
         return 1;
     }

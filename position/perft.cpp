@@ -52,12 +52,16 @@ long long perft_move(int slot, int depth) {
     return nodes;
 }
 
-long long perft_position(int depth) {
+long long perft_position(int depth, long long *per_move) {
     if (depth <= 0) return 1;
     int first = generate_moves(SELECT_ALL, 1);
     int count = ply_count[0];
     long long total = 0;
-    for (int slot = first; slot < first + count; slot++)
-        if (!(move_stack[slot]->flags & MF_NONE)) total += perft_move(slot, depth);
+    for (int slot = first; slot < first + count; slot++) {
+        if (move_stack[slot]->flags & MF_NONE) continue;
+        long long nodes = perft_move(slot, depth);
+        if (per_move) per_move[slot] = nodes;
+        total += nodes;
+    }
     return total;
 }

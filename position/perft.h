@@ -3,7 +3,8 @@
 // end shows; deeper plies are pseudo-legal, with illegal moves rejected by make.
 #pragma once
 
-// Counts the leaves depth plies below the game position; generates the ply-0 list.
-long long perft_position(int depth);
+// Counts the leaves depth plies below the game position; generates the ply-0 list and,
+// when per_move is given, stores each root move's count at its slot.
+long long perft_position(int depth, long long *per_move = nullptr);
 // Counts the leaves depth - 1 plies below the ply-0 move in slot (1 for depth 1).
 long long perft_move(int slot, int depth);

@@ -44,11 +44,21 @@ static int extension(bool in_check) {
     int type = piece_table[prev->piece]->code & TYPE_MASK;
     if (in_check && type == QUEEN && side_to_move->attacks[prev->to] == 0) return 1;
     if (type == PAWN) {
-        bool seventh =
-            opponent == &white_side ? prev->to >= 31 && prev->to <= 38 : prev->to >= 81 && prev->to <= 88;
+        bool seventh = relative_rank(opponent, prev->to) == 7;
         if (seventh && (side_to_move->attacks[prev->to] == 0 || opponent->attacks[prev->to] != 0)) return 1;
     }
     return 0;
+}
+
+// Picks and makes moves from the node's list until one is legal; returns its index (made) or 0.
+static int make_first_legal(int base, int pv_code, int hint) {
+    int t = pick_move(base + 1, pv_code, hint);
+    while (t && !make_move(t)) {
+        move_stack[t]->flags |= MF_ILLEGAL;
+        unmake_move();
+        t = pick_move(t + 1, pv_code, hint);
+    }
+    return t;
 }
 
 // Tells whether a move code is one of the killers of this ply or of two plies up.
@@ -101,24 +111,8 @@ int search(int depth, int alpha, int beta, int pv_ply) {
             bool move_usable = true;
             if (hd >= depth) {
                 stat_good++;
-                if (hb == BOUND_EXACT) {
-                    best = hs;
-                    if (!pv_ply) goto result;
-                } else if (hb == BOUND_LOWER) {
-                    if (hs >= beta) {
-                        best = beta;
-                        if (!pv_ply) goto result;
-                    } else {
-                        alpha = max_of(alpha, hs);
-                    }
-                } else {
-                    if (hs <= alpha) {
-                        best = alpha;
-                        if (!pv_ply) goto result;
-                    } else {
-                        beta = min_of(beta, hs);
-                    }
-                }
+                // A variation node goes on searching even when the entry decides it.
+                if (hash_narrow(hs, hb, &alpha, &best, &beta) && !pv_ply) goto result;
             } else if (hd >= depth - USABLE_DEPTH_GAP) {
                 stat_usable++;
             } else {
@@ -138,7 +132,7 @@ int search(int depth, int alpha, int beta, int pv_ply) {
 
     // Step 7. Check, check set and extensions.
     fill_check_set();
-    in_check = side_to_move->attacked & 1;
+    in_check = king_attacked(side_to_move);
     ext = extension(in_check);
 
     // Step 8. Razoring and null move.
@@ -203,12 +197,7 @@ int search(int depth, int alpha, int beta, int pv_ply) {
 
     {
         // Step 10. The first legal move gets the full window and follows the variation.
-        int t = pick_move(base + 1, pv_code, hint);
-        while (t && !make_move(t)) {
-            move_stack[t]->flags |= MF_ILLEGAL;
-            unmake_move();
-            t = pick_move(t + 1, pv_code, hint);
-        }
+        int t = make_first_legal(base, pv_code, hint);
         int i = 0, j = 0, last_winner = 0;
         if (t) {
             best = take_child_score(search(depth - 1 + ext, -beta, -alpha, pv_ply), t);
@@ -343,13 +332,8 @@ int iid_search(int base, int d, int alpha, int beta) {
     int piece = 0, to = 0;
     if (hash_probe_bounds(d, &alpha, &best, &beta, &piece, &to) && piece)
         hint = (piece_table[piece]->square << 8) | to;
-    // 2. The first legal move with the full window.
-    int t = pick_move(base + 1, 0, hint);
-    while (t && !make_move(t)) {
-        move_stack[t]->flags |= MF_ILLEGAL;
-        unmake_move();
-        t = pick_move(t + 1, 0, hint);
-    }
+    // The first legal move gets the full window.
+    int t = make_first_legal(base, 0, hint);
     if (!t) return 0;
     best = take_child_score(search(d - 1, -beta, -alpha, 0), t);
     best_move = t;

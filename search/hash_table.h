@@ -40,6 +40,8 @@ void hash_mark_empty();
 HashEntry *hash_lookup(int min_depth);
 // Looks the position up; on a match gives depth, score, bound kind and the move's piece and to-square.
 int hash_probe(int min_depth, int *depth, int *score, int *bound, int *piece, int *to);
+// Narrows the window by a stored score of a bound kind; 1 when the score decides the node (best set).
+int hash_narrow(int score, int bound, int *alpha, int *best, int *beta);
 // Looks the position up and narrows the window; 1 when the entry decides the node (best set).
 int hash_probe_bounds(int min_depth, int *alpha, int *best, int *beta, int *piece, int *to);
 // Stores a node's result searched with the window (alpha, beta).

@@ -139,11 +139,7 @@ void root_iteration(int depth) {
                 else
                     ponder_move = *reply;
                 int place = cursor - list_base;
-                for (int i = cursor; i > first; i--) {
-                    MoveRecord *t = move_stack[i];
-                    move_stack[i] = move_stack[i - 1];
-                    move_stack[i - 1] = t;
-                }
+                rotate_to_front(cursor, first);
                 ply_first[root_ply] = first;
                 show_thinking(depth, place, s);
                 root_alpha = s;

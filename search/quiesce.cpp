@@ -21,10 +21,8 @@ static inline bool is_capture(const MoveRecord *m) { return m->captured != 0 && 
 
 // Tells whether the opponent's king stands on its first rank with its front square covered.
 static bool back_rank_king() {
-    int k = opponent->pieces[1]->square;
-    if (k == 0) return false;
-    bool first_rank = opponent == &white_side ? k >= 91 && k <= 98 : k >= 21 && k <= 28;
-    if (!first_rank) return false;
+    int k = king_record(opponent)->square;
+    if (k == 0 || relative_rank(opponent, k) != 1) return false;
     int front = k + opponent->forward;
     return side_to_move->attacks[front] != 0 || board[front] == (opponent->colour | PAWN);
 }
@@ -69,7 +67,7 @@ int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
     {
         // 6.-7. Check set and the variation move.
         fill_check_set();
-        bool in_check = side_to_move->attacked & 1;
+        bool in_check = king_attacked(side_to_move);
         int pv_code = pv_ply ? pv_move_for(pv_ply) : 0;
         int on_pv = pv_ply;
         uint32_t select = SELECT_ALL;
@@ -98,7 +96,7 @@ int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
                 on_pv = 0;
                 continue;
             }
-            bool search_it = select == SELECT_ALL || (opponent->attacked & 1);
+            bool search_it = select == SELECT_ALL || king_attacked(opponent);
             if (!search_it) search_it = (m->flags & (MF_PROMO | MF_EN_PASSANT)) != 0;
             if (!search_it) search_it = is_capture(m) && exchange_prune(t) == 0;
             if (search_it) {
@@ -214,11 +212,7 @@ int pick_qmove(int index, int pv_code) {
     if (index < last && pv_code != 0 && move_code(index) != pv_code) {
         for (int i = index + 1; i <= last; i++) {
             if (move_code(i) != pv_code) continue;
-            for (int j = i; j > index; j--) {
-                MoveRecord *t = move_stack[j];
-                move_stack[j] = move_stack[j - 1];
-                move_stack[j - 1] = t;
-            }
+            rotate_to_front(i, index);
             break;
         }
     }

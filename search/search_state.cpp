@@ -90,13 +90,6 @@ int take_child_score(int child_index, int move_index) {
     return s;
 }
 
-// Tells whether a move can never be undone (capture, promotion, pawn move, no move).
-static bool irreversible(const MoveRecord *m) {
-    if (m->flags & (MF_NONE | MF_PROMO)) return true;
-    if (m->captured) return true;
-    return (piece_table[m->piece]->code & TYPE_MASK) == PAWN;
-}
-
 // Walks back over the reversible moves looking for the same position with the same side to move.
 int is_repetition() {
     if (game_ply < 1) return 0;
@@ -111,7 +104,7 @@ int is_repetition() {
             }
         }
         const MoveRecord *m = get_move(i);
-        if (!m || irreversible(m)) return 0;
+        if (!m || is_irreversible(m)) return 0;
         if (i + 1 > game_ply) return 0;
     }
 }
@@ -119,12 +112,12 @@ int is_repetition() {
 // Collects the king's attackers and a piece that just captured next to the king.
 uint32_t fill_check_set() {
     uint32_t set = 0;
-    int k = side_to_move->pieces[1]->square;
+    int k = king_record(side_to_move)->square;
     if (k) set = opponent->attacks[k];
     if (ply > 1 && k) {
         const MoveRecord *last = ply_move[ply - 1];
         if (last && !(last->flags & MF_NONE) && last->captured && last->piece &&
-            (side_to_move->attacks[last->to] & 1))
+            (side_to_move->attacks[last->to] & SET_KING))
             set |= piece_bit(last->piece);
     }
     check_set[ply] = set;

@@ -71,10 +71,7 @@ int hash_probe(int min_depth, int *depth, int *score, int *bound, int *piece, in
     return 1;
 }
 
-// Looks the position up and narrows the window; 1 when the entry decides the node (best set).
-int hash_probe_bounds(int min_depth, int *alpha, int *best, int *beta, int *piece, int *to) {
-    int depth, score, bound;
-    if (!hash_probe(min_depth, &depth, &score, &bound, piece, to)) return 0;
+int hash_narrow(int score, int bound, int *alpha, int *best, int *beta) {
     if (bound == BOUND_EXACT) {
         *best = score;
         return 1;
@@ -93,6 +90,13 @@ int hash_probe_bounds(int min_depth, int *alpha, int *best, int *beta, int *piec
     }
     if (score < *beta) *beta = score;
     return 0;
+}
+
+// Looks the position up and narrows the window; 1 when the entry decides the node (best set).
+int hash_probe_bounds(int min_depth, int *alpha, int *best, int *beta, int *piece, int *to) {
+    int depth, score, bound;
+    if (!hash_probe(min_depth, &depth, &score, &bound, piece, to)) return 0;
+    return hash_narrow(score, bound, alpha, best, beta);
 }
 
 // Stores a node's result searched with the window (alpha, beta).

@@ -73,11 +73,12 @@ TEST(GameMoves, GameStateCodes) {
         int engine;
         int state;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 b", 0, 8},                                        // K v K
-        {"4k3/8/8/8/8/8/8/4KN2 b", 0, 8},                                       // K+N v K
-        {"4kn2/8/8/8/8/8/8/4KB2 b", 0, 8},                                      // K+B v K+N
-        {"4k3/8/8/8/8/8/8/3NKN2 b", 0, 1},                                      // K+N+N v K is no draw
-        {"4k3/8/8/8/8/8/8/4K2R b", BLACK, 2}, {"7k/8/6Q1/8/8/8/8/1K6 b", 0, 7}, // stalemate
+        {"4k3/8/8/8/8/8/8/4K3 b", 0, STATE_DRAW},        // K v K
+        {"4k3/8/8/8/8/8/8/4KN2 b", 0, STATE_DRAW},       // K+N v K
+        {"4kn2/8/8/8/8/8/8/4KB2 b", 0, STATE_DRAW},      // K+B v K+N
+        {"4k3/8/8/8/8/8/8/3NKN2 b", 0, STATE_YOUR_MOVE}, // K+N+N v K is no draw
+        {"4k3/8/8/8/8/8/8/4K2R b", BLACK, STATE_MY_MOVE},
+        {"7k/8/6Q1/8/8/8/8/1K6 b", 0, STATE_STALEMATE}, // stalemate
     };
     for (const auto &c : cases) {
         setup_position(c.fen);
@@ -91,7 +92,7 @@ TEST(GameMoves, FoolsMate) {
     const struct {
         int engine;
         int state;
-    } cases[] = {{WHITE, 5}, {BLACK, 4}, {0, 6}};
+    } cases[] = {{WHITE, STATE_ENGINE_MATED}, {BLACK, STATE_ENGINE_MATES}, {0, STATE_MATE}};
     for (const auto &c : cases) {
         setup_position("startpos");
         ASSERT_TRUE(play_line({"f2f3", "e7e5", "g2g4", "d8h4"}));
@@ -106,10 +107,10 @@ TEST(GameMoves, ThreefoldRepetitionIsADraw) {
     setup_position("startpos");
     for (int i = 0; i < 2; i++)
         ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8"}));
-    EXPECT_EQ(game_state(), 1);
+    EXPECT_EQ(game_state(), STATE_YOUR_MOVE);
     // The position after Nf3 now stands for the third time.
     ASSERT_TRUE(play_line({"g1f3"}));
-    EXPECT_EQ(game_state(), 8);
+    EXPECT_EQ(game_state(), STATE_DRAW);
 }
 
 TEST(SquareEdits, PiecesAndRecords) {

@@ -178,7 +178,7 @@ static GameResult self_play(const std::vector<std::string> &settings, int max_pl
         generate_moves(SELECT_ALL, 1);
         r.plies++;
         r.state = game_state();
-        if (r.state >= 4) break;
+        if (r.state >= STATE_ENGINE_MATES) break; // mate, stalemate or draw ends the game
     }
     r.exit_status = stop_process(e);
     return r;
@@ -196,7 +196,7 @@ TEST(SearchGame, InstantMovesMakeCompleteLegalGames) {
         EXPECT_EQ(r.failure, "");
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_GT(r.plies, 0);
-        EXPECT_TRUE(r.state >= 4 || r.plies == 400) << "state " << r.state;
+        EXPECT_TRUE(r.state >= STATE_ENGINE_MATES || r.plies == 400) << "state " << r.state;
         printf("game %d: %d plies, state %d, longest move %.2f s\n", game, r.plies, r.state, r.longest_move);
     }
 }

@@ -42,23 +42,15 @@ int main(int argc, char **argv) {
     }
     start_position();
     set_up_game(argv[1]);
+    static long long per_move[MOVE_STACK_SIZE];
     auto started = std::chrono::steady_clock::now();
-    long long total = 0;
-    if (depth == 0) {
-        total = 1;
-    } else {
-        // Ply 0 is the game position: its list holds exactly the legal moves.
-        int first = generate_moves(SELECT_ALL, 1);
-        int count = ply_count[0];
-        for (int slot = first; slot < first + count; slot++) {
-            MoveRecord *m = move_stack[slot];
-            if (m->flags & MF_NONE) continue;
-            long long nodes = perft_move(slot, depth);
-            if (divide) printf("%s %lld\n", long_form(m), nodes);
-            total += nodes;
-        }
-    }
+    long long total = perft_position(depth, per_move);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Ply 0 is the game position: its list holds exactly the legal moves.
+    if (divide && depth > 0)
+        for (int slot = ply_first[0]; slot < ply_first[0] + ply_count[0]; slot++)
+            if (!(move_stack[slot]->flags & MF_NONE))
+                printf("%s %lld\n", long_form(move_stack[slot]), per_move[slot]);
     printf("%lld\n", total);
     fprintf(stderr, "%lld nodes in %.3f s, %.0f nodes per second\n", total, seconds,
             seconds > 0 ? total / seconds : 0.0);
