@@ -27,15 +27,15 @@ uint32_t xray_losses(const SideRecord *side, uint32_t set) {
         const PieceRecord *piece = slot_record(side, ps);
         uint32_t pbit = 1u << (ps - 1);
         int p = piece->square, v = piece->value;
-        // 1. Enemy sliders attacking the piece.
+        // Enemy sliders attacking the piece.
         uint32_t sliders = enemy->attacks[p] & enemy->sliders & 0xFFFF;
         while (int qs = pop_slot(sliders)) {
             const PieceRecord *slider = slot_record(enemy, qs);
             int q = slider->square, w = slider->value;
-            // 2. Only a slider the piece cannot simply take.
+            // Only a slider the piece cannot simply take.
             if ((side->attacks[q] & pbit) && !(w < v && enemy->attacks[q])) continue;
             int d = ray_step(p - q);
-            // 4. What stands behind the piece on that line.
+            // What stands behind the piece on that line.
             int t = p + d;
             while (board[t] == 0)
                 t += d;
@@ -192,11 +192,11 @@ static int positional_layer(const SideRecord *us, const SideRecord *them) {
 
 int material_layer() {
     const SideRecord *us = side_to_move, *them = opponent;
-    // 2. The material difference, damped in the opening.
+    // The material difference, damped in the opening.
     int m = us->material - them->material;
     if (stage_open > 0) m = (8 - stage_open) * m / 8;
     int upper = 0, lower = 0;
-    // 4. The side to move: lone king, threats, pawn race, bound.
+    // The side to move: lone king, threats, pawn race, bound.
     if (has_king_only(us)) {
         if (lone_king_bonus(them)) m -= LONE_KING_BONUS;
     } else {
@@ -208,7 +208,7 @@ int material_layer() {
             upper = 0;
         }
     }
-    // 5. The other side, without the threat tests.
+    // The other side, without the threat tests.
     if (has_king_only(them)) {
         if (lone_king_bonus(us)) m += LONE_KING_BONUS;
     } else {
@@ -216,10 +216,10 @@ int material_layer() {
         if (cannot_win(them)) lower = 0;
         if (them->count[PAWN] > 0 && ((them->pawns_6_7 & 0xFFFF) || has_no_pieces(us))) m -= pawn_race(them);
     }
-    // 6. Drawish endings.
+    // Drawish endings.
     if (stage_end > stage_open + stage_middle && m < DRAWISH_LIMIT && m > -DRAWISH_LIMIT)
         m = drawish_scale(m);
-    // 7. Bounds.
+    // Bounds.
     if (m > upper) m = upper;
     if (m < lower) m = lower;
     return m;
@@ -227,15 +227,15 @@ int material_layer() {
 
 int evaluate(int alpha, int beta) {
     const SideRecord *us = side_to_move, *them = opponent;
-    // 1. Counters.
+    // Counters.
     stat_eval++;
     stat_eval_plies += ply;
-    // 2.-7. The material layer.
+    // The material layer.
     int m = material_layer();
-    // 8. Lazy exit.
+    // Lazy exit.
     if (m > beta + lazy_margin) return beta;
     if (m < alpha - lazy_margin) return alpha;
-    // 9. Recognised endings.
+    // Recognised endings.
     if (ending_code != 0) {
         switch (ending_code) {
         case END_KPK:
@@ -248,7 +248,7 @@ int evaluate(int alpha, int beta) {
             return m + mating_score();
         }
     }
-    // 10. Positional layer.
+    // Positional layer.
     stat_evalpos++;
     return m + positional_layer(us, them);
 }

@@ -47,7 +47,7 @@ static int file_score(const SideRecord *x, int f, uint32_t isolated, uint32_t en
     int sum = 0, top = 0;
     uint32_t ranks = x->file_ranks[f] & 0xFF;
     bool is_isolated = isolated & (1u << f), half_open = !(enemy_files & (1u << f));
-    // 2. Most advanced pawn first.
+    // Most advanced pawn first.
     while (ranks) {
         int r = high_bit[ranks];
         ranks &= ~(1u << (r - 1));
@@ -61,12 +61,12 @@ static int file_score(const SideRecord *x, int f, uint32_t isolated, uint32_t en
         }
         sum += SUPPORT_SCORE[n];
         if (n == 0 && half_open) {
-            int square = x->colour == WHITE ? 91 + f - 10 * (r - 1) : 21 + f + 10 * (r - 1);
+            int square = square_at(f + 1, x->colour == WHITE ? r : 9 - r);
             int q = square + x->forward;
             if ((board_at(q) & TYPE_MASK) != PAWN && (x->other->attacks[q] & PAWN_BYTE)) sum += r - 8;
         }
     }
-    // 3.-5. The endgame scale, then the half-open file.
+    // The endgame scale, then the half-open file.
     if (stage_end > 0) sum = ENDGAME_SCALE[stage_end > 4 ? 4 : stage_end] * sum / 16;
     if (half_open) sum += HALF_OPEN_FILE_BONUS + top - bit_count[enemy_files & neighbour_mask(f)];
     return sum;
@@ -74,23 +74,22 @@ static int file_score(const SideRecord *x, int f, uint32_t isolated, uint32_t en
 
 int pawn_structure(const SideRecord *x) {
     if (!pawn_tables_ready) init_pawn_tables();
-    // 1.-2.
     uint32_t f_set = x->pawn_files & 0xFF;
     int score = island_score[f_set];
     if (f_set == 0) return score;
     uint32_t o = x->other->pawn_files & 0xFF, i = isolated_files[f_set], d = x->doubled_files & 0xFF;
-    // 3. Doubled files.
+    // Doubled files.
     if (d) {
         score += GROUP_PENALTY - (1 << bit_count[d]);
         if (d & i) score -= DOUBLED_ISOLATED_PENALTY * bit_count[d & i];
     }
-    // 4. Isolated files the enemy does not block.
+    // Isolated files the enemy does not block.
     uint32_t j = i & ~o;
     if (j) {
         score += GROUP_PENALTY - (1 << bit_count[j]);
         if (d & j) score -= DOUBLED_ISOLATED_PENALTY * bit_count[d & j];
     }
-    // 5. File by file, a to h.
+    // File by file, a to h.
     for (int f = 0; f < 8; f++)
         if (f_set & (1u << f)) score += file_score(x, f, i, o);
     return score;
@@ -98,17 +97,16 @@ int pawn_structure(const SideRecord *x) {
 
 int pawn_terms(const SideRecord *x) {
     if (!pawn_tables_ready) init_pawn_tables();
-    // 1. The cached structure of both sides.
+    // The cached structure of both sides.
     PawnHashEntry &e = pawn_hash[pawn_key % PAWN_HASH_SIZE];
     if (e.key != pawn_key) {
         e.key = pawn_key;
         e.white_score = (int16_t)pawn_structure(&white_side);
         e.black_score = (int16_t)pawn_structure(&black_side);
     }
-    // 2.-3.
     int score = x->colour == WHITE ? e.white_score : e.black_score;
     if ((x->pawn_files & 0xFF) == 0) return score;
-    // 4. Passed pawns count in the endgame, more when safe and connected.
+    // Passed pawns count in the endgame, more when safe and connected.
     if (stage_end > 0) {
         uint32_t files = 0, passed = passed_pawns(x, &files);
         if (passed) {
@@ -122,7 +120,7 @@ int pawn_terms(const SideRecord *x) {
             }
         }
     }
-    // 5. Against knights alone, pawns far apart are hard to stop.
+    // Against knights alone, pawns far apart are hard to stop.
     uint32_t pf = x->pawn_files & 0xFF;
     if (x->other->sliders == 0 && bit_count[pf] >= 2) {
         int h = high_bit[pf] - 1, l = low_bit[pf] - 1;
@@ -162,7 +160,7 @@ static int advanced_race(const SideRecord *x) {
     const SideRecord *enemy = x->other;
     int s = 0;
     uint32_t s7 = x->pawns_7 & 0xFFFF, s6 = (s7 ^ x->pawns_6_7) & 0xFFFF;
-    // 2. Pawns on the 7th.
+    // Pawns on the 7th.
     if (s7) {
         s = RACE_SEVENTH;
         for (int slot = pop_slot(s7); slot && s < RACE_WON; slot = pop_slot(s7)) {
@@ -178,7 +176,7 @@ static int advanced_race(const SideRecord *x) {
                 s = a & PAWN_BYTE ? RACE_WON : RACE_COVERED;
         }
     }
-    // 3. Pawns side by side on the 6th.
+    // Pawns side by side on the 6th.
     if (s6 && s < RACE_WON) {
         if (s < RACE_SIXTH) s = RACE_SIXTH;
         int own_pawn = x->colour | PAWN;
@@ -192,7 +190,7 @@ static int advanced_race(const SideRecord *x) {
 
 int pawn_race(const SideRecord *x) {
     int s = x->pawns_6_7 & 0xFFFF ? advanced_race(x) : 0;
-    // 2. Against a king alone: a passed pawn outside the king's square.
+    // Against a king alone: a passed pawn outside the king's square.
     const SideRecord *enemy = x->other;
     if (!has_no_pieces(enemy)) return s;
     uint32_t passed = passed_pawns(x);

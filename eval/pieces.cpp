@@ -90,7 +90,6 @@ static int closeness(int q, int k) {
     return d * d;
 }
 
-// Scores the squares around the enemy king that are free or dominated by the side.
 int king_zone_score(const SideRecord *s, uint32_t heavy) {
     const SideRecord *e = s->other;
     int k = king_record(e)->square;
@@ -236,7 +235,7 @@ int piece_terms(const SideRecord *s) {
             break;
         }
     }
-    // 6.-9. After the loop.
+    // After the loop.
     score += balance_score(s, t);
     if (t.bishops >= 2) {
         int minors = s->other->count[BISHOP] + s->other->count[KNIGHT];
@@ -299,7 +298,7 @@ int king_shelter(const SideRecord *s) {
     const SideRecord *e = s->other;
     const PieceRecord *king = king_record(s);
     int k = king->square, f = k % 10, fwd = s->forward;
-    // 1. Castling.
+    // Castling.
     int score = 0;
     if (s->castled > 0) {
         score = CASTLED_KING_SIDE;
@@ -307,7 +306,7 @@ int king_shelter(const SideRecord *s) {
                (king->moves_made > 0 || (s->type_set[ROOK] & ~s->moved & 0xFFFF) == 0)) {
         score = UNCASTLED;
     }
-    // 2. A king on its two back ranks, away from the centre files.
+    // A king on its two back ranks, away from the centre files.
     if (k == 0 || board[k - 2 * fwd] != BORDER || f == 4 || f == 5) return score;
     int b = k - f;
     score += shield_score(s, f, b);

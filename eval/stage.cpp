@@ -144,7 +144,7 @@ void add_stage_table(int number, int k) {
     for (int rank = 1; rank <= 8; rank++) {
         int row = white ? 8 - rank : rank - 1;
         for (int file = 0; file < 8; file++)
-            rec->square_value[21 + file + 10 * (8 - rank)] += sign * stage_templates[block][type][row][file];
+            rec->square_value[square_at(file + 1, rank)] += sign * stage_templates[block][type][row][file];
     }
 }
 
@@ -153,7 +153,7 @@ static void measure_stage(int &o, int &m, int &e) {
     int n = white_side.count[0] + black_side.count[0];
     int p = white_side.count[PAWN] + black_side.count[PAWN];
     o = 0, m = 4, e = 0;
-    // 2. Early in the game the opening weighs in.
+    // Early in the game the opening weighs in.
     if (game_ply <= LAST_OPENING_PLY) {
         if (!(game_flags & GF_SET_UP)) {
             if (game_ply <= EARLY_OPENING_PLY) o = 1, m = 3;
@@ -163,7 +163,7 @@ static void measure_stage(int &o, int &m, int &e) {
         if (n - p == 16) o += 1, m -= 1;
     }
     if (o != 0) return;
-    // 3. Without opening weight, thinning material moves units to the endgame.
+    // Without opening weight, thinning material moves units to the endgame.
     int q = white_side.count[QUEEN] + black_side.count[QUEEN];
     int r = white_side.count[ROOK] + black_side.count[ROOK];
     int b = white_side.count[BISHOP] + black_side.count[BISHOP];
@@ -205,10 +205,10 @@ static int find_ending() {
 void compute_game_stage() {
     int o, m, e;
     measure_stage(o, m, e);
-    // 4. Log a change of the weights.
+    // Log a change of the weights.
     if (o != stage_open || m != stage_middle || e != stage_end) log_print("GAME STAGE: %d %d %d", o, m, e);
     stage_open = o, stage_middle = m, stage_end = e;
-    // 5. The special endings.
+    // The special endings.
     ending_code = find_ending();
 }
 
@@ -239,7 +239,7 @@ static void adjust_knight(PieceRecord *rec, const SideRecord *own) {
 // Shapes a pawn's centre values and values a pawn far from its king like an endgame pawn.
 static void adjust_pawn(int number, PieceRecord *rec, const SideRecord *own) {
     int *v = rec->square_value;
-    // 1. Centre squares in the opening and middlegame.
+    // Centre squares in the opening and middlegame.
     if (before_endgame()) {
         bool white = own->colour == WHITE;
         int d4 = white ? SQ_D4 : SQ_D5, e4 = white ? SQ_E4 : SQ_E5, c4 = white ? SQ_C4 : SQ_C5;
@@ -248,7 +248,7 @@ static void adjust_pawn(int number, PieceRecord *rec, const SideRecord *own) {
         if (own_pawn_on(own, d4)) v[c4] = v[d4];
         if (own_pawn_on(own, d3)) v[c3] = v[d3];
     }
-    // 2. A pawn on the other wing from its king.
+    // A pawn on the other wing from its king.
     if (stage_open != 0) return;
     int kf = king_record(own)->square % 10, pf = rec->square % 10;
     int ef = king_record(own->other)->square % 10;
@@ -289,7 +289,7 @@ static void reward_behind(PieceRecord *rec, const PieceRecord *pawn, int forward
 // Rewards rooks on open files and behind passed pawns.
 static void adjust_rook(PieceRecord *rec, const SideRecord *own) {
     const SideRecord *enemy = own->other;
-    // 1. Files without own pawns, more so without any pawn.
+    // Files without own pawns, more so without any pawn.
     if (stage_middle > 0) {
         for (int x = 0; x < 8; x++) {
             if (own->pawn_files & (1u << x)) continue;
@@ -299,7 +299,7 @@ static void adjust_rook(PieceRecord *rec, const SideRecord *own) {
         }
     }
     if (stage_end <= 0) return;
-    // 2. Behind the own passed pawns, then behind the enemy's.
+    // Behind the own passed pawns, then behind the enemy's.
     const SideRecord *sides[2] = {own, enemy};
     for (const SideRecord *side : sides) {
         uint32_t passed = passed_pawns(side);
@@ -338,7 +338,7 @@ static void adjust_piece(int number) {
 }
 
 int prepare_evaluation() {
-    // 1. Take every piece's old value out of its side's placement and rebuild its table.
+    // Take every piece's old value out of its side's placement and rebuild its table.
     for (int n = 1; n <= 32; n++) {
         PieceRecord *rec = piece_table[n];
         if (rec->square == 0) continue;
@@ -352,14 +352,14 @@ int prepare_evaluation() {
         for (int i = 0; i < stage_end; i++)
             add_stage_table(n, 3);
     }
-    // 2. Adjust by type, then put the new value into the placement.
+    // Adjust by type, then put the new value into the placement.
     for (int n = 1; n <= 32; n++) {
         PieceRecord *rec = piece_table[n];
         if (rec->square == 0) continue;
         adjust_piece(n);
         side_of(n)->placement += rec->square_value[rec->square];
     }
-    // 3. Remember the stage of this set-up.
+    // Remember the stage of this set-up.
     int now[4] = {stage_open, stage_middle, stage_end, ending_code};
     int changed = 0;
     for (int i = 0; i < 4; i++)
@@ -367,7 +367,7 @@ int prepare_evaluation() {
     if (changed)
         for (int i = 0; i < 4; i++)
             last_stage[i] = now[i];
-    // 5. The lazy margin grows with the endgame weight.
+    // The lazy margin grows with the endgame weight.
     lazy_margin = LAZY_MARGIN_STEP * stage_end - LAZY_MARGIN_OFFSET;
     if (lazy_margin < MIN_LAZY_MARGIN) lazy_margin = MIN_LAZY_MARGIN;
     if (lazy_margin > MAX_LAZY_MARGIN) lazy_margin = MAX_LAZY_MARGIN;

@@ -87,7 +87,6 @@ static const char *const short_help[] = {
     "",
 };
 
-// Reads a leading decimal number; false when the text holds none or it is out of range.
 bool read_number(const char *text, long low, long high, long *value) {
     char *end = nullptr;
     errno = 0;
@@ -97,7 +96,6 @@ bool read_number(const char *text, long low, long high, long *value) {
     return true;
 }
 
-// Copies at most size - 1 characters of text into a buffer of size bytes.
 void copy_text(char *buffer, size_t size, const char *text) {
     size_t n = strlen(text);
     if (n >= size) n = size - 1;
@@ -181,7 +179,7 @@ int run_held_commands(int code) {
 }
 
 int execute_command(const char *word, const char *argument) {
-    // 1. The word buffer; a word too long for it is no command and no move.
+    // The word buffer; a word too long for it is no command and no move.
     if (!word || strlen(word) >= MOVE_WORD_SIZE) return 0;
     strcpy(move_word, word);
     int code = 0;
@@ -191,7 +189,7 @@ int execute_command(const char *word, const char *argument) {
             break;
         }
     if (code == 0) return parse_move(move_word);
-    // 2. The commands carried out here; while a search runs, board edits and the table wait for its end.
+    // The commands carried out here; while a search runs, board edits and the table wait for its end.
     bool searching = (search_flags & SF_SEARCHING) != 0;
     long number;
     switch (code) {
@@ -265,7 +263,7 @@ int execute_command(const char *word, const char *argument) {
 static bool is_blank(char c) { return isspace((unsigned char)c) != 0; }
 
 int parse_command(char *line) {
-    // 1.-2. The word runs to the next white space.
+    // The word runs to the next white space.
     if (!line) return 0;
     while (is_blank(*line))
         line++;
@@ -273,7 +271,7 @@ int parse_command(char *line) {
     char *word = line;
     while (*line && !is_blank(*line))
         line++;
-    // 3. The argument is the rest without its line end.
+    // The argument is the rest without its line end.
     char *argument = nullptr;
     if (*line) {
         *line++ = 0;
@@ -284,7 +282,6 @@ int parse_command(char *line) {
             line[strcspn(line, "\r\n")] = 0;
         }
     }
-    // 4.
     int code = execute_command(word, argument);
     return code == CMD_DONE ? 0 : code;
 }

@@ -82,12 +82,12 @@ bool input_at_end() {
 }
 
 const char *read_console_line() {
-    // 1. During a search only every 32768th call looks, and only for waiting input.
+    // During a search only every LOOK_PERIOD-th call looks, and only for waiting input.
     if (search_flags & SF_SEARCHING) {
         if (poll_counter++ % LOOK_PERIOD != 0) return nullptr;
         if (!input_waiting()) return nullptr;
     }
-    // 2. One line; what does not fit is dropped up to its line end.
+    // One line; what does not fit is dropped up to its line end.
     int n = 0, c;
     bool any = false;
     while ((c = next_byte()) >= 0) {
@@ -102,22 +102,22 @@ const char *read_console_line() {
 }
 
 int poll_input(int mode) {
-    // 1.-3. Clear, hand over, or keep quiet.
+    // Clear, hand over, or keep quiet.
     if (mode > 0) {
         pending_code = 0;
         return 0;
     }
     if (pending_code != 0) return pending_code;
     if (mode < 0 || input_file) return 0;
-    // 4.-5. One line, copied to the log as read.
+    // One line, copied to the log as read.
     const char *text = read_console_line();
     if (!text) return 0;
     char copy[LINE_SIZE];
     strcpy(copy, text);
     log_input(copy);
-    // 6. The protocol announces itself.
+    // The protocol announces itself.
     if (strcasecmp(copy, "xboard\n") == 0 || strcasecmp(copy, "xnew\n") == 0) protocol_mode = true;
-    // 7.-8. The line's code ends the wait or the search.
+    // The line's code ends the wait or the search.
     pending_code = protocol_mode ? protocol_command(copy) : console_line(copy);
     if (pending_code != 0) ponder_hit(pending_code);
     return pending_code;

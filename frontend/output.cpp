@@ -86,13 +86,13 @@ void show_board(int snapshot) {
     if (snapshot) memcpy(display_board, board, sizeof display_board);
     if (!(game_flags & GF_SHOW_BOARD) || protocol_mode) return;
     console_print("\n");
-    for (int row = 2; row <= 9; row++) {
+    for (int rank = 8; rank >= 1; rank--) {
         char line[2 * 8 + 3];
         int n = 0;
         line[n++] = ':';
         for (int file = 1; file <= 8; file++) {
-            char c = piece_letter(display_board[row * 10 + file]);
-            if (c == ' ' && (row + file) % 2 == 0) c = ':';
+            char c = piece_letter(display_board[square_at(file, rank)]);
+            if (c == ' ' && (rank + file) % 2 == 0) c = ':'; // the dark squares
             line[n++] = c;
             line[n++] = ':';
         }
@@ -156,13 +156,13 @@ void show_engine_move(int slot, int bell) {
         last_engine_colour = side_to_move->colour;
         return;
     }
-    // 1.-3. The long form without its leading blanks, after the bell.
+    // The long form without its leading blanks, after the bell.
     const char *text = move_text(rec, 1);
     if (bell == 1 && (game_flags & GF_BEEP)) console_print("%c", BELL);
     while (*text == ' ')
         text++;
     console_print("%s", text);
-    // 4. Depth, variation and score.
+    // Depth, variation and score.
     if (game_flags & GF_ANALYSIS) {
         console_print("  %02d  ", shown_depth);
         for (int n = 0; n < ANNOUNCED_PV_MOVES; n++) {
@@ -186,7 +186,7 @@ static void print_root_pv(bool wrap) {
 }
 
 void show_thinking(int depth, int number, int score) {
-    // 1. The depth for the announcement.
+    // The depth for the announcement.
     shown_depth = depth;
     bool pondering = (search_flags & SF_PONDERING) != 0;
     int shown = score;
@@ -198,15 +198,15 @@ void show_thinking(int depth, int number, int score) {
         else
             shown = score * 100 / PAWN_VALUE;
     }
-    // 2. A first mated score, no posting, or console pondering: nothing printed.
+    // A first mated score, no posting, or console pondering: nothing printed.
     bool quiet = (score <= -MATE_THRESHOLD && shown_score >= -MATE_THRESHOLD) || !(game_flags & GF_POST) ||
                  (pondering && !protocol_mode);
     if (!quiet) {
-        // 3. Seconds used, counting what a ponder search already spent.
+        // Seconds used, counting what a ponder search already spent.
         long secs = clock_command(CLOCK_ELAPSED, 0);
         if (!pondering) secs += ponder_credit;
         if (protocol_mode) {
-            // 4. depth score time nodes [number:] [(predicted)] variation.
+            // Depth score time nodes [number:] [(predicted)] variation.
             console_print("%d %d %ld00 %ld ", depth, shown, secs, stat_srch);
             if (number != 0) console_print("%02d:", number);
             const MoveRecord *predicted = pondering && root_ply >= 1 ? ply_move[root_ply - 1] : nullptr;
@@ -217,7 +217,7 @@ void show_thinking(int depth, int number, int score) {
             }
             print_root_pv(false);
         } else {
-            // 5. The 54-column head, then the variation.
+            // The 54-column head, then the variation.
             char score_hex[8];
             snprintf(score_hex, sizeof score_hex, score >= 0 ? "+%04X" : "-%04X",
                      score >= 0 ? score : -score);
@@ -233,6 +233,6 @@ void show_thinking(int depth, int number, int score) {
         }
         console_print("\n");
     }
-    // 6. The score as printed.
+    // The score as printed.
     shown_score = shown;
 }

@@ -18,13 +18,13 @@ constexpr int MAX_RUN = 1000;
 constexpr int FORSYTH_BUFFER = 80;
 
 int parse_forsyth(const char *text) {
-    // 1.-2. An empty board; the square is base + file.
+    // An empty board; the square is base + file.
     int colour = WHITE;
     new_position(CMD_CLEAR);
     if (!text) return colour;
     const char *p = text;
     int file = 1, base = 20;
-    // 3. The placement.
+    // The placement.
     while (*p && !isspace((unsigned char)*p)) {
         if (isdigit((unsigned char)*p)) {
             int v = 0;
@@ -49,7 +49,7 @@ int parse_forsyth(const char *text) {
         // Past the board nothing more can be placed; the rest is skipped.
         if (base > 100) base = 100;
     }
-    // 4.-5. The side field.
+    // The side field.
     while (*p && isspace((unsigned char)*p))
         p++;
     for (; *p && !isspace((unsigned char)*p); p++) {
@@ -65,9 +65,9 @@ const char *forsyth_text(const int *squares, int fen) {
     static char text[FORSYTH_BUFFER];
     int len = 0, run = 0;
     text[0] = 0;
-    for (int row = 2; row <= 9; row++) {
+    for (int rank = 8; rank >= 1; rank--) {
         for (int file = 1; file <= 8; file++) {
-            char c = piece_letter(squares[row * 10 + file]);
+            char c = piece_letter(squares[square_at(file, rank)]);
             if (c == ' ') {
                 run++;
                 continue;
@@ -79,7 +79,7 @@ const char *forsyth_text(const int *squares, int fen) {
         if (fen) {
             if (run > 0) len += snprintf(text + len, sizeof text - len, "%d", run);
             run = 0;
-            if (row < 9 && len < FORSYTH_BUFFER - 1) text[len++] = '/', text[len] = 0;
+            if (rank > 1 && len < FORSYTH_BUFFER - 1) text[len++] = '/', text[len] = 0;
         }
     }
     if (fen) snprintf(text + len, sizeof text - len, " w");

@@ -123,10 +123,10 @@ static int algebraic_move(const char *word) {
     int last = (int)strlen(word) - 1;
     for (int p = last; p >= 1; p--) {
         if (!is_digit(word[p]) || !is_letter(word[p - 1])) continue;
-        // 1. Some legal move must end on the square.
+        // Some legal move must end on the square.
         int to = square_of(word[p - 1], word[p]);
         if (find_game_move(ANY_NONZERO_SQUARE, to, 0) == 0) continue;
-        // 2.-5. Promotion, one qualifier, the piece letter.
+        // Promotion, one qualifier, the piece letter.
         int flags = promotion_suffix(word + p + 1);
         int file = 0, row = 0, type = PAWN;
         int k = p - 2;
@@ -146,7 +146,7 @@ static int algebraic_move(const char *word) {
             }
         }
         if (k >= 0 && is_letter(word[k])) type = letter_piece(word[k], 0);
-        // 6. Every legal move that fits; a second one makes the word ambiguous.
+        // Every legal move that fits; a second one makes the word ambiguous.
         int from = 0;
         for (int slot = 1; slot <= ply_count[0]; slot++) {
             const MoveRecord *m = move_stack[slot];
@@ -160,7 +160,7 @@ static int algebraic_move(const char *word) {
             else if (!((m->flags & MF_PROMO) && flags == 0))
                 from = AMBIGUOUS_SQUARE;
         }
-        // 7. The move itself, with its promotion.
+        // The move itself, with its promotion.
         if (from != 0 && from != AMBIGUOUS_SQUARE) {
             int slot = find_game_move(from, to, flags);
             if (slot) return slot;
@@ -173,12 +173,12 @@ int parse_move(const char *word) {
     // A word that does not fit the buffer names no move.
     if (!word || strlen(word) >= MOVE_WORD_SIZE) return 0;
     if (word != move_word) strcpy(move_word, word);
-    // 1. Castling words become the king's move.
+    // Castling words become the king's move.
     castling_word(move_word);
-    // 2. Coordinate form.
+    // Coordinate form.
     int slot = coordinate_move(move_word);
     if (slot) return slot;
-    // 3. Algebraic form.
+    // Algebraic form.
     if (strlen(move_word) <= 1) return 0;
     return algebraic_move(move_word);
 }

@@ -88,7 +88,7 @@ static void append_mark(char *buffer, uint32_t flags) {
 const char *move_text(const MoveRecord *rec, int long_form) {
     static char text[MOVE_TEXT_SIZE];
     memset(text, 0, sizeof text);
-    // 1.-2. No record, or no move.
+    // No record, or no move.
     if (!rec) {
         append(text, "   ***");
         return text;
@@ -97,7 +97,7 @@ const char *move_text(const MoveRecord *rec, int long_form) {
         append(text, "   ...");
         return text;
     }
-    // 3. Castling.
+    // Castling.
     if (rec->flags & MF_CASTLE) {
         bool king_side = rec->from < rec->to;
         if (long_form)
@@ -107,7 +107,7 @@ const char *move_text(const MoveRecord *rec, int long_form) {
         append_mark(text, rec->flags);
         return text;
     }
-    // 4. The piece as it stood before this move: a pawn on the move that promoted it.
+    // The piece as it stood before this move: a pawn on the move that promoted it.
     int code = 0;
     if (rec->piece < PIECE_RECORDS && piece_table[rec->piece]) {
         const PieceRecord *p = piece_table[rec->piece];
@@ -137,7 +137,7 @@ const char *move_text(const MoveRecord *rec, int long_form) {
         if (rec->captured) append_char(text, 'x');
         append(text, to);
     }
-    // 5. Promotion and en-passant suffixes, for pawns only.
+    // Promotion and en-passant suffixes, for pawns only.
     if (pawn) {
         switch (rec->flags & MF_SPECIAL) {
         case MF_PROMO_N:
@@ -159,7 +159,7 @@ const char *move_text(const MoveRecord *rec, int long_form) {
             break;
         }
     }
-    // 6. The mark.
+    // The mark.
     append_mark(text, rec->flags);
     return text;
 }

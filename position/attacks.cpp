@@ -146,7 +146,7 @@ static inline int key_index(int n, int sq) {
 }
 
 void place_piece(int n, int sq) {
-    // 1. The board arrays.
+    // The board arrays.
     PieceRecord *rec = piece_table[n];
     SideRecord *own = side_of(n);
     SideRecord *enemy = own->other;
@@ -156,17 +156,17 @@ void place_piece(int n, int sq) {
     board_mask[sq] = rec->mask;
     board[sq] = rec->code;
     int t = rec->code & TYPE_MASK;
-    // 2. Counts and type sets.
+    // Counts and type sets.
     own->count[0] += 1;
     own->type_set[0] |= bit;
     own->count[t] += 1;
     own->type_set[t] |= bit;
-    // 3. Material, placement, presence.
+    // Material, placement, presence.
     own->material += rec->value;
     own->placement += rec->square_value[sq < 100 ? sq : 0];
     own->present |= bit;
     if (rec->code & SLIDER_BIT) own->sliders |= bit;
-    // 4. Rank zones.
+    // Rank zones.
     if (own->colour == WHITE) {
         if (t == PAWN) {
             if (sq >= 30 && sq <= 60) own->pawns_5_7 |= bit;
@@ -184,7 +184,7 @@ void place_piece(int n, int sq) {
             own->seventh |= bit;
         }
     }
-    // 5. Status of the placed piece.
+    // Status of the placed piece.
     if (own->attacks[sq]) own->defended |= bit;
     uint32_t e = enemy->attacks[sq];
     if (e) {
@@ -192,9 +192,9 @@ void place_piece(int n, int sq) {
         if ((uint32_t)board_mask[sq] & e) own->threatened |= bit;
         if (enemy->sliders & e) own->slider_attacked |= bit;
     }
-    // 6. The piece's own attacks.
+    // The piece's own attacks.
     visit_own_attacks(n, sq, true);
-    // 7. Pawn structure.
+    // Pawn structure.
     if (t == PAWN) {
         int f = sq % 10 - 1;
         int r = own->colour == WHITE ? 9 - sq / 10 : sq / 10 - 2;
@@ -203,28 +203,28 @@ void place_piece(int n, int sq) {
         own->pawn_files |= 1u << f;
         if (own->file_pawns[f] == 2) own->doubled_files |= 1u << f;
     }
-    // 8. Keys.
+    // Keys.
     uint32_t k = random_keys[key_index(n, sq)];
     hash_key ^= k;
     if (t == PAWN) pawn_key ^= k;
-    // 9. Cut the rays through sq.
+    // Cut the rays through sq.
     update_rays_through(sq, false);
 }
 
 void remove_piece(int n, int sq) {
-    // 1. The board arrays.
+    // The board arrays.
     PieceRecord *rec = piece_table[n];
     SideRecord *own = side_of(n);
     uint32_t bit = piece_bit(n);
     rec->square = 0;
     board[sq] = board_index[sq] = board_mask[sq] = 0;
     int t = rec->code & TYPE_MASK;
-    // 2. Counts and type sets.
+    // Counts and type sets.
     own->count[0] -= 1;
     own->type_set[0] &= ~bit;
     own->count[t] -= 1;
     own->type_set[t] &= ~bit;
-    // 3. Material, placement and the piece's status bits.
+    // Material, placement and the piece's status bits.
     own->material -= rec->value;
     own->placement -= rec->square_value[sq < 100 ? sq : 0];
     own->present &= ~bit;
@@ -236,10 +236,10 @@ void remove_piece(int n, int sq) {
     own->pawns_6_7 &= ~bit;
     own->pawns_7 &= ~bit;
     own->seventh &= ~bit;
-    // 4. The piece's own attacks.
+    // The piece's own attacks.
     visit_own_attacks(n, sq, false);
     if (rec->code & SLIDER_BIT) own->sliders &= ~bit;
-    // 5. Pawn structure.
+    // Pawn structure.
     if (t == PAWN) {
         int f = sq % 10 - 1;
         int r = own->colour == WHITE ? 9 - sq / 10 : sq / 10 - 2;
@@ -248,10 +248,10 @@ void remove_piece(int n, int sq) {
         own->file_pawns[f] -= 1;
         if (own->file_pawns[f] == 0) own->pawn_files &= ~(1u << f);
     }
-    // 6. Keys.
+    // Keys.
     uint32_t k = random_keys[key_index(n, sq)];
     hash_key ^= k;
     if (t == PAWN) pawn_key ^= k;
-    // 7. Extend the rays through sq.
+    // Extend the rays through sq.
     update_rays_through(sq, true);
 }

@@ -18,7 +18,7 @@ unsigned activity_average = 0;
 static MoveRecord take_back_record;
 
 void play_move(int slot) {
-    // 1.-2. Notation hints from the other own pieces of the same type reaching the square.
+    // Notation hints from the other own pieces of the same type reaching the square.
     MoveRecord *rec = move_stack[slot];
     if (!(rec->flags & MF_NONE)) {
         const PieceRecord *mover = piece_table[rec->piece];
@@ -30,10 +30,10 @@ void play_move(int slot) {
             rec->flags |= p->square % 10 != mover->square % 10 ? MF_FILE : MF_RANK;
         }
     }
-    // 3. Make it and change the turn.
+    // Make it and change the turn.
     make_move(slot);
     flip_side(+1);
-    // 4. Push it onto the history window.
+    // Push it onto the history window.
     memmove(&game_history[0], &game_history[1], (HISTORY_SIZE - 1) * sizeof(HistoryEntry));
     game_history[0].move.flags |= MF_NONE;
     game_history[HISTORY_SIZE - 1].move = *rec;
@@ -41,14 +41,14 @@ void play_move(int slot) {
 }
 
 int take_back() {
-    // 1. Nothing before the first move or a passed turn.
+    // Nothing before the first move or a passed turn.
     const MoveRecord *last = get_move(1);
     if (game_ply <= 1 || !last || (last->flags & MF_NONE)) return 0;
-    // 2. Rotate the window back; the move taken back waits at index 0 for a replay.
+    // Rotate the window back; the move taken back waits at index 0 for a replay.
     HistoryEntry taken = game_history[HISTORY_SIZE - 1];
     memmove(&game_history[1], &game_history[0], (HISTORY_SIZE - 1) * sizeof(HistoryEntry));
     game_history[0] = taken;
-    // 3. Unmake it.
+    // Unmake it.
     if (!ply_move[ply]) ply_move[ply] = &take_back_record;
     *ply_move[ply] = taken.move;
     flip_side(-1);
@@ -102,10 +102,10 @@ static void reset_record(PieceRecord *rec) {
 }
 
 int put_piece(int code, int sq) {
-    // 1. Only playing squares and real piece codes.
+    // Only playing squares and real piece codes.
     if (!is_playing_square(sq)) return 0;
     if (code != 0 && !is_piece_code(code)) return 0;
-    // 2. Take off what stands there.
+    // Take off what stands there.
     int removed = 0;
     if (board[sq] & COLOUR_MASK) {
         if (board[sq] != code) {
@@ -114,9 +114,9 @@ int put_piece(int code, int sq) {
             reset_record(piece_table[removed]);
         }
     }
-    // 3. Clearing the square is done.
+    // Clearing the square is done.
     if (code != 0 && board[sq] != code) {
-        // 4. A free record of this kind.
+        // A free record of this kind.
         SideRecord *side = code & WHITE ? &white_side : &black_side;
         int placed = 0, kind_value = 0;
         for (int i = 1; i <= 16 && !placed; i++) {
@@ -129,7 +129,7 @@ int put_piece(int code, int sq) {
                 placed = i;
             }
         }
-        // 5. Otherwise an extra piece goes into a free pawn slot.
+        // Otherwise an extra piece goes into a free pawn slot.
         int type = code & TYPE_MASK;
         if (!placed && type != KING && type != PAWN) {
             for (int i = 9; i <= 16 && !placed; i++) {
@@ -146,7 +146,7 @@ int put_piece(int code, int sq) {
             if (removed) place_piece(removed, sq);
             return 0;
         }
-        // 6. A piece on a home square of its kind counts as unmoved.
+        // A piece on a home square of its kind counts as unmoved.
         PieceRecord *rec = slot_record(side, placed);
         rec->moves_made = 1;
         side->moved |= 1u << (placed - 1);
@@ -158,7 +158,7 @@ int put_piece(int code, int sq) {
             }
         }
     }
-    // 7. Success.
+    // Success.
     memcpy(setup_board, board, sizeof board);
     game_flags |= GF_SET_UP;
     return CMD_SQUARE;

@@ -24,17 +24,17 @@ static void shift_rook(int from, int to) {
 }
 
 int make_move(int slot) {
-    // 1.-2. Record the move; a null entry changes nothing else.
+    // Record the move; a null entry changes nothing else.
     MoveRecord *rec = move_stack[slot];
     ply_move[ply] = rec;
     if (rec->flags & MF_NONE) return 0;
-    // 3. Counters.
+    // Counters.
     stat_srch += 1;
     if (rec->captured) stat_captures += 1;
-    // 4.-5. Lift the mover and the captured piece.
+    // Lift the mover and the captured piece.
     remove_piece(rec->piece, rec->from);
     if (rec->captured) remove_piece(rec->captured, capture_square(rec));
-    // 6. Castling moves the rook too; a promotion changes the piece.
+    // Castling moves the rook too; a promotion changes the piece.
     PieceRecord *mover = piece_table[rec->piece];
     if (rec->flags & MF_SPECIAL) {
         if (rec->flags & MF_CASTLE) {
@@ -58,16 +58,16 @@ int make_move(int slot) {
             mover->promoted_at = game_ply;
         }
     }
-    // 7.-8. Put the mover down.
+    // Put the mover down.
     place_piece(rec->piece, rec->to);
     mover->moves_made += 1;
     side_to_move->moved |= piece_bit(rec->piece);
-    // 9. Legality: the mover's king must not stand attacked.
+    // Legality: the mover's king must not stand attacked.
     if (king_attacked(side_to_move)) {
         rec->score = -INFINITE_SCORE;
         return 0;
     }
-    // 10. Check.
+    // Check.
     if (king_attacked(opponent)) rec->flags |= MF_CHECK;
     return 1;
 }
@@ -126,7 +126,7 @@ bool is_irreversible(const MoveRecord *m) {
 int repetition_count(int slot) {
     // Irreversible moves cannot repeat anything.
     if (is_irreversible(move_stack[slot])) return 0;
-    // 2. Walk back through the reversible game moves.
+    // Walk back through the reversible game moves.
     int count = 0, n = 1;
     for (HistoryEntry *e = get_history_move(1); e; e = get_history_move(++n)) {
         if (hash_key == e->key && (n & 1) == 0) {
@@ -137,6 +137,6 @@ int repetition_count(int slot) {
         if ((p->home_code & TYPE_MASK) == PAWN && (p->promoted_at == 0 || game_ply - n <= p->promoted_at))
             break;
     }
-    // 3. One hundred reversible plies count as a draw.
+    // One hundred reversible plies count as a draw.
     return n >= 100 && count < 2 ? 2 : count;
 }

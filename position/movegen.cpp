@@ -44,17 +44,17 @@ int finish_list() {
 }
 
 int add_move(int from, int to, uint32_t flags) {
-    // 1. A pawn reaching the last rank becomes four promotions.
+    // A pawn reaching the last rank becomes four promotions.
     bool promotes = from != 0 && type_of(from) == PAWN && ((to >= 21 && to <= 28) || (to >= 91 && to <= 98));
     if (promotes) flags = (flags & ~MF_PROMO) | MF_PROMO_Q;
     for (;;) {
-        // 2. Room on the stack.
+        // Room on the stack.
         int slot = list_base + ply_count[ply] + 1;
         if (slot >= STACK_LIMIT) {
             search_flags |= SF_ABORT;
             return 0;
         }
-        // 3. Fill the record.
+        // Fill the record.
         stat_gen += 1;
         ply_count[ply] += 1;
         MoveRecord *rec = move_stack[slot];
@@ -66,11 +66,11 @@ int add_move(int from, int to, uint32_t flags) {
         rec->captured =
             (uint8_t)board_index[flags & MF_EN_PASSANT ? en_passant_victim(side_to_move, to) : to];
         if (flags & MF_NONE) {
-            // 4. The no-legal-move entry scores mate or stalemate.
+            // The no-legal-move entry scores mate or stalemate.
             rec->score = side_to_move->attacked & SET_KING ? ply - MATE_SCORE : 0;
             return 1;
         }
-        // 5. At the game position and the root only legal moves stay, marked for repetition.
+        // At the game position and the root only legal moves stay, marked for repetition.
         if (ply <= root_ply) {
             int r = make_move(slot);
             if (r == 1) {
@@ -84,7 +84,7 @@ int add_move(int from, int to, uint32_t flags) {
                 return 0;
             }
         }
-        // 6. The next promotion piece.
+        // The next promotion piece.
         if (!(flags & MF_PROMO) || (flags & MF_PROMO_N)) return 1;
         flags = (flags & ~MF_PROMO) | ((flags & MF_PROMO) >> 1);
     }
@@ -266,9 +266,9 @@ static void castling() {
 
 // Adds the quiet answers to a check: en passant, king steps and interpositions.
 static void evasions(int k, uint32_t checkers) {
-    // 1. En passant may remove a checking pawn.
+    // En passant may remove a checking pawn.
     en_passant();
-    // 2. King steps to squares not known to be attacked.
+    // King steps to squares not known to be attacked.
     for (int l = 0; l < 2; l++) {
         for (const int *d = l == 0 ? rook_steps : bishop_steps; *d; d++) {
             int t = k + *d;
@@ -277,7 +277,7 @@ static void evasions(int k, uint32_t checkers) {
                 add_move(k, t, 0);
         }
     }
-    // 3. Interpositions against a single checking slider.
+    // Interpositions against a single checking slider.
     if (set_size(checkers) != 1 || !(opponent->sliders & checkers)) return;
     int c = slot_record(opponent, lowest_slot(checkers))->square;
     // Not ray_step: a checker on the diagonal next to the king (distance 9) gets step 1 here.  No
@@ -345,15 +345,15 @@ static void checking_moves(uint32_t set) {
     int e = king_record(opponent)->square;
     if (e == 0 || set == 0) return;
     bool heavy_only = (set & SET_HEAVY) && !(set & ~SET_HEAVY);
-    // 1.-2. Lines and diagonals.
+    // Lines and diagonals.
     line_checks(set, e, rook_steps, ROOK, heavy_only);
     if (!heavy_only) line_checks(set, e, bishop_steps, BISHOP, false);
-    // 3. Knight checks.
+    // Knight checks.
     for (const int *d = knight_steps; *d; d++) {
         int t = e + *d;
         if (board[t] == 0 && (side_to_move->attacks[t] & set)) direct_checks(set, t, KNIGHT, KNIGHT);
     }
-    // 4. Pawn checks.
+    // Pawn checks.
     int fwd = side_to_move->forward;
     for (int t = e - fwd - 1; t <= e - fwd + 1; t += 2) {
         if (board[t] == 0 && is_own(t - fwd, PAWN) && (piece_bit(board_index[t - fwd]) & set))
@@ -405,21 +405,20 @@ int generate_stage() {
 }
 
 int generate_moves(uint32_t select, int all_stages) {
-    // 1. A fresh list.
+    // A fresh list.
     start_list();
     gen_select[ply] = select;
-    // 2.-3. The book first, else the stages.
+    // The book first, else the stages.
     if (book_moves() == 0) {
         if (generate_stage() == 1 && all_stages)
             while (generate_stage() == 1) {
             }
     }
-    // 4. Close a complete list.
+    // Close a complete list.
     if (all_stages) {
         finish_list();
         if (select == SELECT_ALL) ply_flags[ply] |= PF_FULL;
     }
-    // 5.
     ply_first[ply] = list_base + 1;
     return ply_first[ply];
 }

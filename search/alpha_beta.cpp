@@ -1,5 +1,4 @@
-// The node search below the root.  It does no I/O: input and the clock only
-// set SF_ABORT, after which every node returns its static evaluation.
+// The node search below the root, and the internal iterative deepening search.
 #include "search/alpha_beta.h"
 
 #include "common/codes.h"
@@ -67,7 +66,6 @@ static inline bool is_killer(uint32_t code) {
            code == killers[ply - 2][1];
 }
 
-// Searches the current position depth plies deep; returns the index of the result record.
 int search(int depth, int alpha, int beta, int pv_ply) {
     // Step 1. Depth used up: the quiescence search takes over.
     if (depth <= 0) return quiesce(0, alpha, beta, pv_ply);
@@ -324,9 +322,8 @@ result:
     }
 }
 
-// Searches the node's own list d plies deep to find a first move; returns its code or 0.
 int iid_search(int base, int d, int alpha, int beta) {
-    // 1. The table may narrow the window and give a first move.
+    // The table may narrow the window and give a first move.
     int best = ply - MATE_SCORE, best_move = 0, hint = 0, alpha_in = alpha;
     long nodes_before = stat_srch;
     int piece = 0, to = 0;
@@ -340,7 +337,7 @@ int iid_search(int base, int d, int alpha, int beta) {
     ply_first[ply] = t;
     pv_update(t);
     unmake_move();
-    // 3. The others with null windows, re-searched when they win.
+    // The others with null windows, re-searched when they win.
     for (;;) {
         alpha = max_of(alpha, best);
         if (alpha >= beta) break;
@@ -365,7 +362,7 @@ int iid_search(int base, int d, int alpha, int beta) {
         }
         unmake_move();
     }
-    // 4. Credit the move; nothing goes to the table.
+    // Credit the move; nothing goes to the table.
     if (!(search_flags & SF_ABORT))
         node_count_update(d, best_move, alpha_in, min_of(beta, best), beta, stat_srch - nodes_before);
     return move_code(best_move);

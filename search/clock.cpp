@@ -121,12 +121,12 @@ int time_is_up(int limit) {
 }
 
 void time_budget(int stage_changed) {
-    // 1. A fixed time per move: the clock test alone ends the search.
+    // A fixed time per move: the clock test alone ends the search.
     if (level_moves <= 1) {
         time_limit = NO_BUDGET;
         return;
     }
-    // 2. Moves left in this control.
+    // Moves left in this control.
     long moves_left;
     if (level_moves >= SUDDEN_DEATH) {
         moves_left = SUDDEN_DEATH_MOVES - (game_ply - 1) / 2;
@@ -137,10 +137,10 @@ void time_budget(int stage_changed) {
             moves_left += level_moves;
         if (moves_left < CONTROL_MIN_MOVES) moves_left = CONTROL_MIN_MOVES;
     }
-    // 3. The clock less its reserve.
+    // The clock less its reserve.
     long remaining = clock_command(CLOCK_QUERY, side_to_move->side_number);
     long usable = remaining - remaining / RESERVE_DIVISOR;
-    // 4. Complexity against the game's running activity.
+    // Complexity against the game's running activity.
     long c = COMPLEXITY_BASE;
     if (activity_average != 0) {
         long a = ply_count[ply] + white_side.mobility + black_side.mobility;
@@ -148,14 +148,14 @@ void time_budget(int stage_changed) {
         log_print("COMPLEXITY(%d%d%d): %ld (%ld / %ld)", stage_open, stage_middle, stage_end,
                   stage_changed ? c / 2 : c, a, (long)activity_average);
     }
-    // 5. A resumed tree full of captures earns more time.
+    // A resumed tree full of captures earns more time.
     if (stat_srch != 0) c = c * (stat_srch + stat_captures) / stat_srch;
-    // 6.-7. Clamp, share out, cap at half the clock.
+    // Clamp, share out, cap at half the clock.
     if (c < COMPLEXITY_MIN) c = COMPLEXITY_MIN;
     if (c > COMPLEXITY_MAX) c = COMPLEXITY_MAX;
     long limit = (c * usable / moves_left) / COMPLEXITY_BASE;
     if (limit > remaining / 2) limit = remaining / 2;
-    // 8.-9. A book choice needs little; never below a second.
+    // A book choice needs little; never below a second.
     if (ply_flags[ply] & PF_BOOK) limit /= BOOK_DIVISOR;
     if (limit < 1) limit = 1;
     time_limit = (unsigned)limit;

@@ -67,29 +67,28 @@ static bool out_of_time() {
     return false;
 }
 
-// Searches the root moves from root_cursor on at the given depth.
 void root_iteration(int depth) {
     int first = list_base + 1;
     int bound = root_mate_bound;
     while (root_cursor <= list_base + ply_count[root_ply]) {
         int cursor = root_cursor;
         now_seconds();
-        // 1. The most promising remaining move comes to the cursor.
+        // Step 1. The most promising remaining move comes to the cursor.
         if (!(move_stack[cursor]->flags & MF_WAS_BEST)) root_select(cursor);
         MoveRecord *m = move_stack[cursor];
         m->flags &= ~MF_WAS_BEST;
-        // 2. Make it.
+        // Step 2. Make it.
         if (!make_move(cursor)) {
             m->flags |= MF_ILLEGAL;
             unmake_move();
         } else {
-            // 3. Repetition marks in the second iteration.
+            // Step 3. Repetition marks in the second iteration.
             if (depth == root_ply + 1) {
                 int c = repetition_count(cursor);
                 if (c >= 1) m->flags |= MF_REPEAT;
                 if (c >= 2) m->flags |= MF_FINAL;
             }
-            // 4. Search it.
+            // Step 4. Search it.
             int child;
             bool is_first = cursor == first;
             if (is_first && (search_options & SO_ASPIRATION) && depth > 2 &&
@@ -123,13 +122,13 @@ void root_iteration(int depth) {
                     child = search(depth - 1, -bound - 1, -s, root_ply);
                 }
             }
-            // 5. An interrupted move's result is not used.
+            // Step 5. An interrupted move's result is not used.
             if (search_flags & SF_ABORT) {
                 unmake_move();
                 break;
             }
             int s = take_child_score(child, cursor);
-            // 6. A new best move goes to the front; the others keep their order.
+            // Step 6. A new best move goes to the front; the others keep their order.
             if (s > root_alpha || is_first) {
                 m->flags |= MF_WAS_BEST;
                 pv_update(cursor);
@@ -145,7 +144,7 @@ void root_iteration(int depth) {
                 root_alpha = s;
                 if (place != 1) best_changed_depth = depth;
             }
-            // 7. Unmake; a mate within this depth ends the search.
+            // Step 7. Unmake; a mate within this depth ends the search.
             unmake_move();
             if (root_alpha >= MATE_THRESHOLD && max_ply > MATE_SCORE + 1 - root_alpha)
                 max_ply = MATE_SCORE + 1 - root_alpha;
@@ -154,7 +153,7 @@ void root_iteration(int depth) {
                 break;
             }
         }
-        // 8. Next move, then the time rule.
+        // Step 8. Next move, then the time rule.
         root_cursor = first_move_only ? list_base + ply_count[root_ply] + 1 : cursor + 1;
         if (out_of_time()) break;
     }
@@ -186,20 +185,19 @@ static void restore_root() {
     ply_key[ply] = hash_key;
 }
 
-// Deepens iteration by iteration until a stop rule ends the search (or resumes a ponder search).
 void iterate() {
     bool pondering = search_flags & SF_PONDERING;
     bool resuming = search_flags & SF_PONDER_HIT;
     int depth;
     if (resuming) {
-        // 7. Resume the interrupted ponder iteration where it stopped.
+        // Step 1. Resume the interrupted ponder iteration where it stopped.
         restore_root();
         if (root_cursor <= list_base + ply_count[ply]) move_stack[root_cursor]->flags |= MF_WAS_BEST;
         depth = saved_depth;
         iteration_depth = saved_depth;
         show_thinking(depth, ply_first[ply] - list_base, move_stack[ply_first[ply]]->score);
     } else {
-        // 1. Start.
+        // Step 2. Start.
         previous_score = move_stack[ply_first[ply]]->score;
         stop_iterating = 0;
         best_changed_depth = 0;
@@ -207,7 +205,7 @@ void iterate() {
     }
     for (;; depth++) {
         if (!resuming) {
-            // 2. Iteration start.
+            // Step 3. Iteration start.
             iteration_depth = depth;
             if (depth > DEEPEST_ITERATION || depth > depth_cap) break;
             saved_depth = depth;
@@ -232,7 +230,7 @@ void iterate() {
         }
         resuming = false;
         root_iteration(depth);
-        // 4. Iteration end.
+        // Step 4. Iteration end.
         show_thinking(depth, ply_count[ply], root_alpha);
         if (search_flags & SF_ABORT) break;
         if (!first_move_only) previous_score = root_alpha;
@@ -240,7 +238,7 @@ void iterate() {
             stop_iterating = 1;
             break;
         }
-        // 5. Stop rules between iterations.
+        // Step 5. Stop rules between iterations.
         unsigned now = last_now;
         if (now > time_limit) stop_iterating = 1;
         if (100 * now > LATE_PERCENT * time_limit && best_changed_depth < depth) stop_iterating = 1;
@@ -253,7 +251,7 @@ void iterate() {
             break;
         }
     }
-    // 6. Finish: a ponder search keeps its root list for a ponder hit.
+    // Step 6. Finish: a ponder search keeps its root list for a ponder hit.
     if (!pondering) return;
     if (stop_iterating) {
         search_flags |= SF_PONDER_TIMEOUT;
@@ -272,15 +270,14 @@ int prepare_stage() {
     return changed;
 }
 
-// Prepares and runs one search at the current ply; returns the index of the best root move.
 int run_search() {
-    // 1. Start the run.
+    // Start the run.
     search_flags &= ~SF_ABORT;
     search_flags |= SF_SEARCHING;
     root_ply = ply;
     clear_search_counters();
     int stage_changed = 0;
-    // 2. A fresh search clears the ordering tables and builds the root list.
+    // A fresh search clears the ordering tables and builds the root list.
     if ((search_flags & SF_PONDER_HIT) && !ponder_saved_here()) search_flags &= ~SF_PONDER_HIT;
     if (!(search_flags & SF_PONDER_HIT)) {
         clear_ordering();
@@ -296,10 +293,10 @@ int run_search() {
         generate_moves(SELECT_ALL, 1);
         show_thinking(ply, 0, 0);
     }
-    // 3.-4. The budget, then the iterations.
+    // The budget, then the iterations.
     time_budget(stage_changed);
     iterate();
-    // 5.-6. Finish.
+    // Finish.
     root_ply = ply;
     search_flags &= ~SF_SEARCHING;
     search_report();

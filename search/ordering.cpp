@@ -20,7 +20,6 @@ uint32_t best_move_nodes[33][100];
 
 static bool random_seeded = false;
 
-// Clears the killers, the history and the subtree-size table for a new search.
 void clear_ordering() {
     memset(killers, 0, sizeof killers);
     memset(history_good, 0, sizeof history_good);
@@ -55,19 +54,18 @@ static uint32_t rank_of(const MoveRecord *m, uint32_t key, uint32_t key2, uint32
     return best_move_nodes[m->piece][m->to] + 1;
 }
 
-// Brings the next move to search to index; returns index, or 0 when the list is exhausted.
 int pick_move(int index, int key, int key2) {
-    // 1. Ask the staged generator for more when the list is used up.
+    // Ask the staged generator for more when the list is used up.
     int last = list_base + ply_count[ply];
     while (last < index) {
         if (!generate_stage()) break;
         last = list_base + ply_count[ply];
     }
-    // 2. Nothing to sort.
+    // Nothing to sort.
     if (index >= last) return index == last ? index : 0;
-    // 3. Early captures come in the generator's order.
+    // Early captures come in the generator's order.
     if (key == 0 && key2 == 0 && is_capture(move_stack[index])) return index;
-    // 4. One selection pass carries the best-ranked move to index.
+    // One selection pass carries the best-ranked move to index.
     uint32_t m = 0;
     bool q = false;
     for (int i = last; i >= index; i--) {
@@ -82,11 +80,10 @@ int pick_move(int index, int key, int key2) {
     return index;
 }
 
-// Arranges the root list before an iteration; returns its first slot.
 int root_order() {
     int first = list_base + 1;
     int count = ply_count[root_ply];
-    // 1. In the first iteration of a book position the book moves are shuffled and cut.
+    // In the first iteration of a book position the book moves are shuffled and cut.
     if (iteration_depth == root_ply && (ply_flags[root_ply] & PF_BOOK) && count > 1 &&
         !(game_flags & GF_SET_UP)) {
         for (int i = 1; i <= count; i++) {
@@ -95,7 +92,7 @@ int root_order() {
         }
         ply_count[root_ply] = random_below(count) + 1;
     } else {
-        // 2. The previous best moves stay in front; the rest are sorted by score, stably.
+        // The previous best moves stay in front; the rest are sorted by score, stably.
         int k = 0;
         while (k < count && (move_stack[first + k]->flags & MF_WAS_BEST))
             k++;
@@ -108,18 +105,16 @@ int root_order() {
             }
             move_stack[j] = rec;
         }
-        // 3. Moves that are illegal or lose to a mate leave the list (one move always stays).
+        // Moves that are illegal or lose to a mate leave the list (one move always stays).
         int keep = k > 1 ? k : 1;
         while (ply_count[root_ply] > keep &&
                move_stack[list_base + ply_count[root_ply]]->score <= -MATE_THRESHOLD)
             ply_count[root_ply]--;
     }
-    // 4.
     ply_first[root_ply] = first;
     return first;
 }
 
-// Brings the root move with the largest subtree-size entry to the cursor.
 void root_select(int cursor) {
     int last = list_base + ply_count[root_ply];
     for (int i = last - 1; i >= cursor; i--) {
@@ -129,7 +124,6 @@ void root_select(int cursor) {
     }
 }
 
-// Remembers a quiet move that failed high as the newest killer of the ply.
 void killer_update(int index) {
     const MoveRecord *m = move_stack[index];
     if (!is_quiet(m)) return;
@@ -140,7 +134,6 @@ void killer_update(int index) {
     }
 }
 
-// Adds weight to the cut-off history of a quiet move (index 0: the previous ply's move).
 void history_update(int index, int weight) {
     const MoveRecord *m = index ? move_stack[index] : ply > 1 ? ply_move[ply - 1] : nullptr;
     if (!m || (m->flags & MF_NONE) || !is_quiet(m)) return;
@@ -161,14 +154,12 @@ void history_update(int index, int weight) {
     }
 }
 
-// Returns the cut-off history of a square pair as a percentage of the largest entry.
 unsigned history_percent(int from, int to) {
     if (history_max == 0) return 100;
     uint64_t v = (uint64_t)history_max / 2 + (uint64_t)history_good[from][to] * 100;
     return (unsigned)(v / history_max);
 }
 
-// Credits a node's best move with the size of the node's subtree.
 void node_count_update(int, int index, int alpha, int clamped_best, int beta, long nodes) {
     const MoveRecord *m = move_stack[index];
     if (m->flags & MF_NONE) return;
@@ -187,7 +178,6 @@ void node_count_update(int, int index, int alpha, int clamped_best, int beta, lo
     if (clamped_best >= beta) entry |= NODES_FAIL_HIGH;
 }
 
-// Returns a random number 0..n-1 (seeded from the clock on first use).
 int random_below(int n) {
     if (!random_seeded) {
         random_seeded = true;

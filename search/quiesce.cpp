@@ -35,9 +35,8 @@ static uint32_t quiet_check_select(int qdepth) {
     return select;
 }
 
-// Resolves captures, promotions and limited checks below the main search; returns a result index.
 int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
-    // 1. Enter the node.
+    // Step 1. Enter the node.
     ply_up();
     flip_side(+1);
     int base = list_base;
@@ -47,9 +46,9 @@ int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
     int alpha_orig = alpha;
     long nodes_before = stat_srch;
     pv_update(0);
-    // 2. Abort test.
+    // Step 2. Abort test.
     abort_test();
-    // 3.-4. Leaf and draw.
+    // Step 3. Leaf and draw.
     if ((search_flags & SF_ABORT) || ply >= max_ply || base >= STACK_RESERVE) {
         best = evaluate(alpha, beta);
         goto result;
@@ -58,20 +57,20 @@ int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
         best = 0;
         goto result;
     }
-    // 5. The table, first quiescence level only.
+    // Step 4. The table, first quiescence level only.
     if (qdepth == 0) {
         int piece, to;
         if (hash_probe_bounds(0, &alpha, &best, &beta, &piece, &to)) goto result;
         alpha_orig = alpha;
     }
     {
-        // 6.-7. Check set and the variation move.
+        // Step 5. Check set and the variation move.
         fill_check_set();
         bool in_check = king_attacked(side_to_move);
         int pv_code = pv_ply ? pv_move_for(pv_ply) : 0;
         int on_pv = pv_ply;
         uint32_t select = SELECT_ALL;
-        // 8. Moves to search.
+        // Step 6. Moves to search.
         if (in_check) {
             best = ply - MATE_SCORE;
             if (best < beta) generate_moves(SELECT_ALL, pv_ply != 0);
@@ -82,7 +81,7 @@ int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
                 generate_moves(select, pv_ply != 0);
             }
         }
-        // 9. The moves.
+        // Step 7. The moves.
         for (;;) {
             if (best > alpha) alpha = best;
             if (alpha >= beta) break;
@@ -112,7 +111,7 @@ int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
             unmake_move();
             on_pv = 0;
         }
-        // 10. Remember the result, first quiescence level only.
+        // Step 8. Remember the result, first quiescence level only.
         if (qdepth == 0 && best_move && !(search_flags & SF_ABORT)) {
             int clamped = best < beta ? best : beta;
             node_count_update(0, best_move, alpha_orig, clamped, beta, stat_srch - nodes_before);
@@ -121,7 +120,7 @@ int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
         }
     }
 result:
-    // 11. The result record.
+    // Step 9. The result record.
     {
         MoveRecord *rec = move_stack[ply_first[ply]];
         rec->score = best < beta ? best : beta;
@@ -138,36 +137,34 @@ result:
     }
 }
 
-// Tells (1) whether the capture just made loses material and is to be skipped.
 int exchange_prune(int index) {
     const MoveRecord *m = move_stack[index];
     int to = m->to;
     uint32_t a = opponent->attacks[to] & 0xFFFF;
-    // 1.-2. No recapture, or a victim worth at least the capturer.
+    // No recapture, or a victim worth at least the capturer.
     if (a == 0) return 0;
     const PieceRecord *mover = piece_table[m->piece], *victim = piece_table[m->captured];
     if (victim->value >= mover->value) return 0;
-    // 3. Quick losing tests on the attack sets.
+    // Quick losing tests on the attack sets.
     uint32_t plain = a & ~opponent->slider_attacked;
     bool defended = side_to_move->attacks[to] != 0;
     if (!defended && plain) return 1;
     if (defended && (side_to_move->threatened & piece_bit(m->piece)) && (plain & (uint32_t)mover->mask))
         return 1;
-    // 4. The exchange search decides.
+    // The exchange search decides.
     int c = side_to_move->material - opponent->material - victim->value;
     int r = -exchange(to, -c, 1 - c);
     return r < c ? 1 : 0;
 }
 
-// Returns the material balance after the best sequence of captures on square.
 int exchange(int square, int alpha, int beta) {
-    // 1. Enter the ply.
+    // Enter the ply.
     ply_up();
     flip_side(+1);
     ply_first[ply] = list_base + 1;
     int stand = side_to_move->material - opponent->material;
     int result = stand;
-    // 2.-4. The recaptures on the square.
+    // The recaptures on the square.
     if (stand < beta && ply < max_ply && list_base < STACK_RESERVE) {
         generate_recaptures(square);
         int cursor = list_base;
@@ -194,21 +191,20 @@ int exchange(int square, int alpha, int beta) {
             unmake_move();
         }
     }
-    // 5. Leave the ply.
+    // Leave the ply.
     ply_down();
     flip_side(-1);
     return result;
 }
 
-// Brings the next quiescence move to index (the variation move first); 0 when none is left.
 int pick_qmove(int index, int pv_code) {
-    // 1. More stages when the list is used up.
+    // More stages when the list is used up.
     int last = list_base + ply_count[ply];
     while (index > last) {
         if (!generate_stage()) break;
         last = list_base + ply_count[ply];
     }
-    // 2. The variation move comes first, the others keep their order.
+    // The variation move comes first, the others keep their order.
     if (index < last && pv_code != 0 && move_code(index) != pv_code) {
         for (int i = index + 1; i <= last; i++) {
             if (move_code(i) != pv_code) continue;
@@ -216,6 +212,5 @@ int pick_qmove(int index, int pv_code) {
             break;
         }
     }
-    // 3.
     return index <= last ? index : 0;
 }

@@ -36,14 +36,12 @@ uint32_t check_set[SEARCH_PLIES];
 // Position of entry (row n, column c) in the triangular table.
 static inline int pv_at(int n, int c) { return n * (n + 1) / 2 + c; }
 
-// Moves the list base past the current ply's list and enters the next ply.
 void ply_up() {
     list_base += ply_count[ply];
     ply += 1;
     if ((long)ply > stat_max_ply) stat_max_ply = ply;
 }
 
-// Leaves the ply and moves the list base back.
 void ply_down() {
     ply -= 1;
     list_base -= ply_count[ply];
@@ -55,17 +53,14 @@ void abort_test() {
         search_flags |= SF_ABORT;
 }
 
-// Packs a record's squares into a move code.
 int move_code(int index) { return move_code_of(move_stack[index]); }
 
-// Reads the variation hint of this node from the followed column.
 int pv_move_for(int pv_ply) {
     int n = ply - root_ply, c = pv_ply - root_ply;
     if (n < 0 || n >= PV_ROWS || c < 0 || c > n) return 0;
     return pv_table[pv_at(n, c)];
 }
 
-// Starts the node's variation with the move and moves the child's variation up one column.
 void pv_update(int index) {
     if (!(search_flags & SF_SEARCHING) || (search_flags & SF_ABORT)) return;
     int r = ply - root_ply;
@@ -83,14 +78,12 @@ void pv_update(int index) {
     }
 }
 
-// Negates the child's score into the searched move.
 int take_child_score(int child_index, int move_index) {
     int s = -move_stack[child_index]->score;
     move_stack[move_index]->score = s;
     return s;
 }
 
-// Walks back over the reversible moves looking for the same position with the same side to move.
 int is_repetition() {
     if (game_ply < 1) return 0;
     for (int i = 1;; i++) {
@@ -109,7 +102,6 @@ int is_repetition() {
     }
 }
 
-// Collects the king's attackers and a piece that just captured next to the king.
 uint32_t fill_check_set() {
     uint32_t set = 0;
     int k = king_record(side_to_move)->square;

@@ -32,7 +32,6 @@ long stat_lmr_last_sum = 0, stat_lmr_last_weight = 0;
 
 long stat_quies = 0;
 
-// Clears the counters that describe one search (not the node counters).
 void clear_search_counters() {
     stat_width_nodes = stat_gen_nodes = stat_list_moves = stat_moves_searched = stat_max_ply = 0;
     stat_probes = stat_hits = stat_good = stat_usable = stat_worthless = 0;
@@ -45,7 +44,6 @@ void clear_search_counters() {
     ponder_interrupted = 0;
 }
 
-// Clears the node counters at the start of a new search.
 void clear_node_counters() {
     stat_quies = stat_gen = stat_captures = stat_srch = 0;
     stat_eval_plies = stat_evalpos = stat_eval = 0;
@@ -64,22 +62,19 @@ static long percent(long x, long n) { return avg(100 * x, n); }
 // Writes the cut-off history of every square pair that has an entry.
 static void history_dump() {
     char pair[8];
-    for (int rank_row = 2; rank_row <= 9; rank_row++)
-        for (int from = rank_row * 10 + 1; from <= rank_row * 10 + 8; from++)
-            for (int to_row = 2; to_row <= 9; to_row++)
-                for (int to = to_row * 10 + 1; to <= to_row * 10 + 8; to++) {
-                    unsigned entry = history_good[from][to];
-                    if (entry == 0) continue;
-                    unsigned pc = history_percent(from, to);
-                    log_print("%s(%s): %5d (%8ld|%8ld)", pc < HISTORY_BAD_PERCENT ? "HBAD" : "HIST",
-                              square_pair_text(from, to, pair), (int)pc, (long)entry, (long)history_max);
-                }
+    for (int from = SQ_A8; from <= SQ_H1; from++)
+        for (int to = SQ_A8; to <= SQ_H1; to++) {
+            unsigned entry = history_good[from][to];
+            if (entry == 0 || !is_playing_square(from) || !is_playing_square(to)) continue;
+            unsigned pc = history_percent(from, to);
+            log_print("%s(%s): %5d (%8ld|%8ld)", pc < HISTORY_BAD_PERCENT ? "HBAD" : "HIST",
+                      square_pair_text(from, to, pair), (int)pc, (long)entry, (long)history_max);
+        }
 }
 
-// Writes the statistics report of the finished search to the log.
 void search_report() {
     int s0 = stage_open, s1 = stage_middle, s2 = stage_end;
-    // 1.-2. Tree shape and node counts.
+    // Tree shape and node counts.
     log_print("PLY(%d%d%d): DEPTH%s%ld, MAX PLY %ld, AVG PLY %ld, AVG WIDTH %ld/%ld (%ld:%ld:%ld)", s0, s1,
               s2, ponder_interrupted ? "*" : " ", (long)iteration_depth, stat_max_ply,
               avg(stat_eval_plies, stat_eval), avg(stat_moves_searched, stat_gen_nodes),
@@ -87,13 +82,13 @@ void search_report() {
               avg(stat_lmr_last_sum, stat_lmr_last_weight), avg(stat_lmr_fail_sum, stat_lmr_fail_weight));
     log_print("NODES(%d%d%d): gen=%ld srch=%ld quies=%ld eval=%ld evalpos=%ld", s0, s1, s2, stat_gen,
               stat_srch, stat_quies, stat_eval, stat_evalpos);
-    // 3. Branching factor.
+    // Branching factor.
     if (stat_width_nodes && stat_gen_nodes) {
         long m = stat_moves_searched, w = stat_width_nodes, g = stat_gen_nodes;
         log_print("BRANCH(%d%d%d): %ld.%02ld (%ld.%02ld) (%ld / %ld (%ld))", s0, s1, s2, m / w,
                   (100 * m - 100 * w * (m / w)) / w, m / g, (100 * m - 100 * g * (m / g)) / g, m, w, g);
     }
-    // 4.-6. Hash table, null move and late-move reductions.
+    // Hash table, null move and late-move reductions.
     if (stat_probes)
         log_print("HASH HITS(%d%d%d): %ld%% (%ld/%ld good=%ld usable=%ld worthless=%ld)", s0, s1, s2,
                   percent(stat_hits, stat_probes), stat_hits, stat_probes, stat_good, stat_usable,
@@ -105,7 +100,7 @@ void search_report() {
         log_print("LMR(%d%d%d): %ld%% %ld Q>%ld D>%ld OK=%ld.%ld.%ld.%ld,%ld ", s0, s1, s2,
                   percent(stat_lmr_reduced, stat_late_moves), stat_late_moves, stat_lmr_q, stat_lmr_d,
                   stat_lmr_by1, stat_lmr_by2, stat_lmr_by3, 0L, stat_lmr_killer);
-    // 7.-8. The cut-off history.
+    // The cut-off history.
     log_print("HIST|HBAD(%d) -------------------------------------------", (game_ply + 1) / 2);
     history_dump();
 }

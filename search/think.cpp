@@ -17,14 +17,13 @@ int predicted_move = 0;
 int ponder_reply = 0;
 MoveRecord ponder_result;
 
-// Searches the game position; returns a ply-0 move slot or a command code.
 int think() {
-    // 1. Status and a clean input state.
+    // Step 1. Status and a clean input state.
     show_status(STATE_MY_MOVE);
     poll_input(1);
     int idx = 0;
     bool done = false;
-    // 2. A finished ponder search on the right position is played at once.
+    // Step 2. A finished ponder search on the right position is played at once.
     // A hit on a position other than the saved one (the game changed meanwhile) is no hit.
     if ((search_flags & SF_PONDER_HIT) && !ponder_saved_here())
         search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
@@ -37,7 +36,7 @@ int think() {
         // Without a usable result the search starts afresh.
         if (!done) search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
     }
-    // 3. Search (or continue the interrupted ponder search).
+    // Step 3. Search (or continue the interrupted ponder search).
     if (!done) {
         ply_up();
         int r = run_search();
@@ -46,17 +45,17 @@ int think() {
         if (idx != 0) move_stack[idx]->score = best->score;
         ply_down();
     }
-    // 4. The ponder state is used up.
+    // Step 4. The ponder state is used up.
     search_flags &= ~(SF_PONDER_HIT | SF_PONDER_TIMEOUT);
     ponder_credit = 0;
     root_ply = ply;
-    // 5. A command typed during the search comes first; otherwise announce the move.
+    // Step 5. A command typed during the search comes first; otherwise announce the move.
     int code = poll_input(-1);
     if ((code == 0 || code == CMD_YOUR_MOVE) && idx != 0) {
         show_engine_move(idx, 1);
         code = idx;
     }
-    // 6. Resignation.
+    // Step 6. Resignation.
     if (idx != 0) {
         int score = move_stack[idx]->score;
         if (score < resign_threshold && stage_open == 0) {
@@ -65,21 +64,19 @@ int think() {
                 resign_flag = 0;
         }
     }
-    // 7.
+    // Step 7. The status after the engine's move, which shows a resignation.
     show_status(STATE_AFTER_ENGINE_MOVE);
     return code;
 }
 
-// Searches on the opponent's time; returns the reply code (0 without input).
 int ponder() {
-    // 1.
     search_flags &= ~SF_ABORT;
     search_flags |= SF_PONDERING;
     predicted_move = 0;
     ponder_reply = 0;
     bool searched = false;
     if (engine_side != 0) {
-        // 2. Search the position after the expected reply.
+        // Search the position after the expected reply.
         int idx = find_game_move(ponder_move.from, ponder_move.to, ponder_move.flags);
         if (idx != 0) {
             predicted_move = idx;
@@ -93,7 +90,7 @@ int ponder() {
         }
     }
     if (!searched && (search_flags & SF_ANALYZE)) {
-        // 3. Analysis: a null move at ply 1 puts the root at ply 2 for the side to move.
+        // Analysis: a null move at ply 1 puts the root at ply 2 for the side to move.
         ply_up();
         ply_first[ply] = list_base + 1;
         start_list();
@@ -105,13 +102,11 @@ int ponder() {
         unmake_move();
         ply_down();
     }
-    // 4.
     search_flags &= ~SF_PONDERING;
     root_ply = ply;
     return ponder_reply;
 }
 
-// Tells a running or pondering search about a code that arrived as input.
 void ponder_hit(int code) {
     if ((game_flags & GF_PONDER) && code == predicted_move) {
         search_flags |= SF_PONDER_HIT;

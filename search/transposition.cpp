@@ -57,10 +57,9 @@ static void entry_move(const HashEntry *e, int *piece, int *to) {
     int row = (int)((e->data >> ROW_SHIFT) & ROW_BITS);
     int file = (int)((e->data >> FILE_SHIFT) & FILE_BITS);
     *piece = slot + 1 + (side_to_move == &white_side ? 0 : 16);
-    *to = 21 + file + 10 * row;
+    *to = square_at(file + 1, 8 - row);
 }
 
-// Looks the position up; on a match gives depth, score, bound kind and the move's piece and to-square.
 int hash_probe(int min_depth, int *depth, int *score, int *bound, int *piece, int *to) {
     const HashEntry *e = hash_lookup(min_depth);
     if (!e) return 0;
@@ -92,33 +91,30 @@ int hash_narrow(int score, int bound, int *alpha, int *best, int *beta) {
     return 0;
 }
 
-// Looks the position up and narrows the window; 1 when the entry decides the node (best set).
 int hash_probe_bounds(int min_depth, int *alpha, int *best, int *beta, int *piece, int *to) {
     int depth, score, bound;
     if (!hash_probe(min_depth, &depth, &score, &bound, piece, to)) return 0;
     return hash_narrow(score, bound, alpha, best, beta);
 }
 
-// Stores a node's result searched with the window (alpha, beta).
 void hash_store(int depth, int alpha, int score, int beta, int piece, int to) {
-    // 1. No table.
+    // No table.
     if (!have_table()) return;
     HashEntry *deep = deep_slot(), *recent = deep + 2;
-    // 2. Scores that do not fit (mates among them) invalidate the position's entries.
+    // Scores that do not fit (mates among them) invalidate the position's entries.
     if (score >= HASH_SCORE_LIMIT || score <= -HASH_SCORE_LIMIT) {
         if (deep->key == hash_key) deep->data = HASH_EMPTY_BITS;
         if (recent->key == hash_key) recent->data = HASH_EMPTY_BITS;
         return;
     }
-    // 3.
     if (depth < 0) return;
-    // 4. The deep slot takes results at least as deep; a different position there moves down.
+    // The deep slot takes results at least as deep; a different position there moves down.
     HashEntry *target = recent;
     if (is_empty(deep) || depth >= entry_depth(deep)) {
         if (!is_empty(deep) && deep->key != hash_key) *recent = *deep;
         target = deep;
     }
-    // 5. Write.
+    // Write.
     uint32_t data = (uint32_t)score & SCORE_BITS;
     if (score <= alpha) data |= HASH_UPPER;
     if (score >= beta) data |= HASH_LOWER;

@@ -139,7 +139,7 @@ TEST(FrontendClock, TimeIsUpLooksOnlyEvery32768thCall) {
     clock_start = time(nullptr) - 96; // 96 + 5 >= 100: under five seconds left
     tick_counter = 1;
     EXPECT_EQ(time_is_up(1000), 0);
-    tick_counter = 32768;
+    tick_counter = LOOK_PERIOD;
     EXPECT_EQ(time_is_up(1000), 1);
     EXPECT_EQ(tick_counter, 32769u);
     clock_seconds[1] = 1000;

@@ -282,7 +282,7 @@ TEST(FrontendConsole, BadInputNeverChangesTheGame) {
     junk += "; " + std::string(400, 'c') + "\n";
     ProgramRun run = run_piped({"-h1"}, junk + "tl\nbd\n");
     EXPECT_EQ(run.status, 0);
-    // The placeholder loader loads nothing, but LO still shows the board.
+    // The loader reads nothing, and LO still shows the board.
     EXPECT_TRUE(same_but_for_a_clock_tick(
         run.output, START_BOARD + START_BOARD + settings(300, 101, 300, 300, 1000000) + START_BOARD));
     EXPECT_EQ(run.errors, "");

@@ -123,7 +123,7 @@ TEST(NotationMoveReader, WordsInEveryForm) {
         {white_castles, "OOO", "e1c1"},
         {black_castles, "O-O", "e8g8"},
         {black_castles, "O-O-O", "e8c8"},
-        // Letters past h name no square: before, 'k4' read as a3 and 'k2' as a1.
+        // Letters past h name no square: 'k4' is not a3, nor 'k2' a1.
         {start, "k4", ""},
         {start, "Nk3", ""},
         {white_castles, "k2-a3", ""},
