@@ -282,18 +282,21 @@ TEST(Evaluate, PositionalLayerAddsAttacksPinsAndHangingPieces) {
 }
 
 TEST(Evaluate, PositionalLayerIsClamped) {
-    // White to move with a huge positional edge: the result never exceeds m + lazy_margin.
-    const char *fens[] = {
-        "6k1/5ppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
-        "rnbqkbnr/pppppppp/8/8/8/8/5PPP/6K1 w",
+    // A positional edge far beyond lazy_margin for the side to move, then against it:
+    // the positional layer adds exactly plus or minus lazy_margin.
+    const struct {
+        const char *fen;
+        int sign;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", +1},
+        {"rnbqkbnr/pppppppp/8/8/8/8/5PPP/6K1 w", -1},
     };
-    for (const char *fen : fens) {
-        SCOPED_TRACE(fen);
-        set_up(fen);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        set_up(c.fen);
+        ASSERT_EQ(ending_code, 0); // the positional layer, not a recognised ending
         int m = material_layer();
-        int score = evaluate(-INFINITE_SCORE, INFINITE_SCORE);
-        EXPECT_LE(score, m + lazy_margin);
-        EXPECT_GE(score, m - lazy_margin);
+        EXPECT_EQ(evaluate(-INFINITE_SCORE, INFINITE_SCORE), m + c.sign * lazy_margin);
     }
 }
 

@@ -31,24 +31,6 @@ void set_stage(int o, int m, int e, int ending = 0) {
     stage_open = o, stage_middle = m, stage_end = e, ending_code = ending;
 }
 
-// Captures the log lines written while a step runs.
-struct LogCapture {
-    FILE *saved = log_file;
-    LogCapture() { log_file = tmpfile(); }
-    std::string text() {
-        std::string out;
-        fflush(log_file);
-        rewind(log_file);
-        for (int c; (c = fgetc(log_file)) != EOF;)
-            out += (char)c;
-        return out;
-    }
-    ~LogCapture() {
-        fclose(log_file);
-        log_file = saved;
-    }
-};
-
 struct StageCase {
     const char *fen;
     int at_ply;

@@ -73,26 +73,22 @@ TEST(FrontendCommands, CommandWordsAndTheirCodes) {
 }
 
 TEST(FrontendCommands, FlagSwitches) {
+    // Run in order from no flags: a bare word toggles, Y and N set and clear; EZ is ponder off.
+    const struct {
+        const char *line;
+        uint32_t flag;
+        bool set;
+    } steps[] = {
+        {"db", GF_POST, true},      {"db", GF_POST, false},      {"db yes", GF_POST, true},
+        {"db no", GF_POST, false},  {"an Y", GF_ANALYSIS, true}, {"be y", GF_BEEP, true},
+        {"ez y", GF_PONDER, false}, {"ez n", GF_PONDER, true},   {"ez", GF_PONDER, false},
+    };
     uint32_t saved = game_flags;
     game_flags = 0;
-    parse("db");
-    EXPECT_TRUE(game_flags & GF_POST);
-    parse("db");
-    EXPECT_FALSE(game_flags & GF_POST);
-    parse("db yes");
-    EXPECT_TRUE(game_flags & GF_POST);
-    parse("db no");
-    EXPECT_FALSE(game_flags & GF_POST);
-    parse("an Y");
-    EXPECT_TRUE(game_flags & GF_ANALYSIS);
-    parse("be y");
-    EXPECT_TRUE(game_flags & GF_BEEP);
-    parse("ez y");
-    EXPECT_FALSE(game_flags & GF_PONDER);
-    parse("ez n");
-    EXPECT_TRUE(game_flags & GF_PONDER);
-    parse("ez");
-    EXPECT_FALSE(game_flags & GF_PONDER);
+    for (const auto &s : steps) {
+        parse(s.line);
+        EXPECT_EQ((game_flags & s.flag) != 0, s.set) << s.line;
+    }
     game_flags = saved;
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/frontend_process.h"
+#include "tests/process.h"
 
 namespace {
 
@@ -292,11 +292,7 @@ TEST(FrontendConsole, EvaluationLineMarkAndTraceAtTheConsole) {
     // MK, TR, DB, AN, BE and EZ change no position and print nothing.
     ProgramRun run = run_piped({}, "mk\ntr\ndb\nan y\nbe n\nez\nev\nbd\n");
     ASSERT_EQ(run.output.substr(0, START_BOARD.size()), START_BOARD);
-    std::string line = run.output.substr(START_BOARD.size(), 16);
-    EXPECT_EQ(line.substr(0, 10), "3A9D5B5F: ");
-    EXPECT_TRUE(line[10] == '+' || line[10] == '-');
-    EXPECT_EQ(line.substr(11, 4).find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(line[15], '\n');
+    EXPECT_EQ(run.output.substr(START_BOARD.size(), 16), "3A9D5B5F: +0000\n");
     EXPECT_EQ(run.output.substr(START_BOARD.size() + 16), START_BOARD);
 }
 

@@ -46,18 +46,22 @@ TEST(FrontendOptions, ResignThresholds) {
 }
 
 TEST(FrontendOptions, HashSizeBookNameSaveAndProtocol) {
-    read_line({"-h"});
-    EXPECT_EQ(command_hash_size, 128);
-    read_line({"-hx"});
-    EXPECT_EQ(command_hash_size, 128);
-    read_line({"-H16"});
-    EXPECT_EQ(command_hash_size, 16);
-    read_line({"/h+16"});
-    EXPECT_EQ(command_hash_size, 16);
-    read_line({"-h0"});
-    EXPECT_EQ(command_hash_size, 0); // no table
-    read_line({"-h99999999999999999999"});
-    EXPECT_EQ(command_hash_size, 128);
+    // Each command line starts from the default size of 128 megabytes.
+    const struct {
+        const char *option;
+        long size;
+    } sizes[] = {
+        {"-h", 128},
+        {"-hx", 128},
+        {"-H16", 16},
+        {"/h+16", 16},
+        {"-h0", 0}, // 0: no table
+        {"-h99999999999999999999", 128},
+    };
+    for (const auto &s : sizes) {
+        read_line({s.option});
+        EXPECT_EQ(command_hash_size, s.size) << s.option;
+    }
     read_line({"-h5000000", "-b"});
     EXPECT_EQ(command_hash_size, 5000000);
     EXPECT_TRUE(no_book);

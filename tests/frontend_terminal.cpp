@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/frontend_process.h"
+#include "tests/process.h"
 
 namespace {
 

@@ -8,37 +8,13 @@
 #include "position/board.h"
 #include "position/game.h"
 #include "position/movegen.h"
+#include "tests/move_text.h"
 #include "tests/test_support.h"
 
 namespace {
 
 // Returns the move in slot as from, to and a promotion or 'e' letter; "" for no slot.
-std::string move_of(int slot) {
-    if (slot <= 0) return "";
-    const MoveRecord *m = move_stack[slot];
-    std::string text = square_text(m->from);
-    text += square_text(m->to);
-    switch (m->flags & MF_SPECIAL) {
-    case MF_PROMO_Q:
-        text += 'q';
-        break;
-    case MF_PROMO_R:
-        text += 'r';
-        break;
-    case MF_PROMO_B:
-        text += 'b';
-        break;
-    case MF_PROMO_N:
-        text += 'n';
-        break;
-    case MF_EN_PASSANT:
-        text += 'e';
-        break;
-    default:
-        break;
-    }
-    return text;
-}
+std::string move_of(int slot) { return slot <= 0 ? "" : record_text(*move_stack[slot], true); }
 
 // Plays words from the current game position, each of which must be a legal move.
 void play_words(std::initializer_list<const char *> words) {

@@ -168,24 +168,22 @@ TEST(MakeMove, GetMoveWalksThroughTheGame) {
 }
 
 TEST(MakeMove, RepetitionCounts) {
+    // Nf3 after the knights went out and back 0, 1 and 2 times: the position after it was
+    // seen that often, and the list marks it as a repetition, then as final.
+    const struct {
+        int count;
+        uint32_t marks;
+    } rounds[] = {{0, 0}, {1, MF_REPEAT}, {2, MF_REPEAT | MF_FINAL}};
     setup_position("startpos");
-    const char *line[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    // The first Nf3 leads to a new position.
-    int slot = find_listed("g1f3");
-    EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), 0u);
-    ASSERT_TRUE(play_line({line[0], line[1], line[2], line[3]}));
-    // Nf3 again: the position after it was seen once.
-    slot = find_listed("g1f3");
-    make_move(slot);
-    EXPECT_EQ(repetition_count(slot), 1);
-    unmake_move();
-    EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), MF_REPEAT);
-    ASSERT_TRUE(play_line({line[0], line[1], line[2], line[3]}));
-    slot = find_listed("g1f3");
-    make_move(slot);
-    EXPECT_EQ(repetition_count(slot), 2);
-    unmake_move();
-    EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), MF_REPEAT | MF_FINAL);
+    for (const auto &r : rounds) {
+        int slot = find_listed("g1f3");
+        ASSERT_NE(slot, 0);
+        EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), r.marks) << r.count;
+        make_move(slot);
+        EXPECT_EQ(repetition_count(slot), r.count);
+        unmake_move();
+        ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8"}));
+    }
 }
 
 TEST(MakeMove, HundredReversiblePliesCountAsDraw) {

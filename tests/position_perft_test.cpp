@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "position/board.h"
 #include "position/make_move.h"
@@ -13,6 +14,7 @@
 #include "search/search_state.h"
 #include "tests/position_invariants.h"
 #include "tests/position_support.h"
+#include "tests/process.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -148,25 +150,19 @@ TEST_P(PerftSuite, MatchesPublishedCounts) {
 INSTANTIATE_TEST_SUITE_P(Epd, PerftSuite, ::testing::Range(0, 131));
 
 // Runs the perft tool and returns its standard output.
-std::string run_perft_tool(const std::string &args) {
-    std::string command = std::string(ZORNET_PERFT_BINARY) + " " + args + " 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    std::string out;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
+std::string run_perft_tool(const std::vector<std::string> &args) {
+    ProgramRun run = run_program(ZORNET_PERFT_BINARY, args, "");
+    EXPECT_EQ(run.status, 0);
+    return run.output;
 }
 
 TEST(PerftTool, CountsAndDivide) {
-    EXPECT_EQ(run_perft_tool("startpos 3"), "8902\n");
+    EXPECT_EQ(run_perft_tool({"startpos", "3"}), "8902\n");
     // Black to move: white passes first, then black's 20 moves.
-    EXPECT_EQ(run_perft_tool("\"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\" 2"), "600\n");
+    EXPECT_EQ(run_perft_tool({"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "2"}), "600\n");
     // Divide: one line per root move in the engine's long form, in list order.
     std::string out =
-        run_perft_tool("\"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w\" 2 divide");
+        run_perft_tool({"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w", "2", "divide"});
     std::istringstream lines(out);
     std::string line, first, last;
     int count = 0;

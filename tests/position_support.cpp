@@ -5,19 +5,6 @@
 #include "position/movegen.h"
 #include "search/search_state.h"
 
-std::string record_text(const MoveRecord &m) {
-    std::string s;
-    s += (char)('a' + m.from % 10 - 1);
-    s += (char)('1' + (100 - m.from) / 10);
-    s += (char)('a' + m.to % 10 - 1);
-    s += (char)('1' + (100 - m.to) / 10);
-    if (m.flags & MF_PROMO_Q) s += 'q';
-    if (m.flags & MF_PROMO_R) s += 'r';
-    if (m.flags & MF_PROMO_B) s += 'b';
-    if (m.flags & MF_PROMO_N) s += 'n';
-    return s;
-}
-
 std::string coordinate_text(int slot) {
     const MoveRecord *m = move_stack[slot];
     return m->flags & MF_NONE ? "none" : record_text(*m);

@@ -1,13 +1,13 @@
-// Helpers for the position tests: moves as coordinate text.
+// Helpers for the position tests: lists and lines of moves as coordinate text (tests/move_text.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tests/move_text.h"
+
 struct MoveRecord;
 
-// Returns a move record as coordinate text ("e2e4", "a7a8q").
-std::string record_text(const MoveRecord &m);
 // Returns the move in slot as coordinate text ("none" for the no-move entry).
 std::string coordinate_text(int slot);
 // Returns the current ply's list as coordinate texts, in list order.

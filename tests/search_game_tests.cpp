@@ -14,90 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/process.h"
 #include "tests/search_helpers.h"
-
-// A running zornet with its standard input and output on pipes.
-struct EngineProcess {
-    pid_t pid = -1;
-    int to_engine = -1, from_engine = -1;
-    std::string pending, dir;
-};
-
-static bool start_process(EngineProcess &e, const std::vector<std::string> &args) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    char pattern[] = "/tmp/zornet_game_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    e.dir = dir ? dir : "/tmp";
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(ZORNET_BINARY));
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    e.pid = fork();
-    if (e.pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        if (chdir(e.dir.c_str()) != 0) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    e.to_engine = in[1];
-    e.from_engine = out[0];
-    signal(SIGPIPE, SIG_IGN);
-    return e.pid > 0;
-}
-
-static void send_line(EngineProcess &e, const std::string &line) {
-    std::string text = line + "\n";
-    ssize_t n = write(e.to_engine, text.data(), text.size());
-    (void)n;
-}
-
-// Reads one output line; false when none came within the time or the output ended.
-static bool read_line(EngineProcess &e, std::string &line, int timeout_ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        size_t nl = e.pending.find('\n');
-        if (nl != std::string::npos) {
-            line = e.pending.substr(0, nl);
-            e.pending.erase(0, nl + 1);
-            return true;
-        }
-        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                       deadline - std::chrono::steady_clock::now())
-                       .count();
-        if (left <= 0) return false;
-        struct pollfd p = {e.from_engine, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0) continue;
-        char buffer[4096];
-        ssize_t n = read(e.from_engine, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        e.pending.append(buffer, (size_t)n);
-    }
-}
-
-// Ends the process: EX, then a kill if it does not leave; returns its exit status (-1 on a crash).
-static int stop_process(EngineProcess &e) {
-    send_line(e, "ex");
-    close(e.to_engine);
-    int status = 0;
-    for (int waited = 0; waited < 5000; waited += 10) {
-        if (waitpid(e.pid, &status, WNOHANG) == e.pid) {
-            close(e.from_engine);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        usleep(10000);
-    }
-    kill(e.pid, SIGKILL);
-    waitpid(e.pid, &status, 0);
-    close(e.from_engine);
-    return -1;
-}
 
 // Finds the ply-0 slot of an announced long-form move ("Ng1-f3", "e7-e8Q+", "   O-O"), or 0.
 static int announced_slot(const std::string &line) {
@@ -105,12 +23,12 @@ static int announced_slot(const std::string &line) {
     static const std::regex move(R"(^\s*[KQRBN]?([a-h][1-8])[-x]([a-h][1-8])([QRBN]?).*$)");
     std::smatch m;
     if (std::regex_match(line, m, castle)) {
-        int k = side_to_move->pieces[1]->square;
+        int k = king_record(side_to_move)->square;
         return find_game_move(k, m[1] == "O-O" ? k + 2 : k - 2, 0);
     }
     if (!std::regex_match(line, m, move)) return 0;
     std::string from = m[1], to = m[2], promo = m[3];
-    int f = 21 + (from[0] - 'a') + 10 * ('8' - from[1]), t = 21 + (to[0] - 'a') + 10 * ('8' - to[1]);
+    int f = named_square(from.c_str()), t = named_square(to.c_str());
     uint32_t flags = promo == "Q"   ? MF_PROMO_Q
                      : promo == "R" ? MF_PROMO_R
                      : promo == "B" ? MF_PROMO_B

@@ -18,6 +18,7 @@
 #include "search/iterate.h"
 #include "search/search_state.h"
 #include "search/statistics.h"
+#include "tests/move_text.h"
 #include "tests/position_support.h"
 #include "tests/test_support.h"
 
@@ -63,18 +64,6 @@ inline MoveRecord run_root_search() {
     return best;
 }
 
-// Finds the ply-0 slot of a move given as "e2e4" (promotion letter optional).
-inline int game_slot(const char *text) {
-    int from = 21 + (text[0] - 'a') + 10 * ('8' - text[1]);
-    int to = 21 + (text[2] - 'a') + 10 * ('8' - text[3]);
-    uint32_t promo = 0;
-    if (text[4] == 'q') promo = MF_PROMO_Q;
-    if (text[4] == 'r') promo = MF_PROMO_R;
-    if (text[4] == 'b') promo = MF_PROMO_B;
-    if (text[4] == 'n') promo = MF_PROMO_N;
-    return find_game_move(from, to, promo);
-}
-
 // Plays a move into the game as the main loop does, with the new ply-0 list.
 inline void play_game_move(const char *text) {
     int slot = game_slot(text);
@@ -117,7 +106,7 @@ inline bool oracle_mates_within(int n) {
 // Tells whether the side to move is mated now or every reply allows mate within n - 1 moves.
 inline bool oracle_defender_lost(int n) {
     int first = generate_moves(SELECT_ALL, 1), count = ply_count[ply];
-    bool in_check = side_to_move->attacked & 1, any_legal = false;
+    bool in_check = king_attacked(side_to_move), any_legal = false;
     for (int slot = first; slot < first + count; slot++) {
         if (move_stack[slot]->flags & MF_NONE) continue;
         bool holds = false;

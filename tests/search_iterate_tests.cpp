@@ -45,35 +45,6 @@ static IterateResult iterate_with(unsigned limit, unsigned used) {
     return r;
 }
 
-// Captures the log lines written while it lives.
-struct LogCapture {
-    FILE *file, *saved;
-    LogCapture() : file(tmpfile()), saved(log_file) { log_file = file; }
-    ~LogCapture() {
-        log_file = saved;
-        fclose(file);
-    }
-    std::vector<std::string> lines() {
-        std::vector<std::string> out;
-        fflush(file);
-        rewind(file);
-        char line[512];
-        while (fgets(line, sizeof line, file)) {
-            std::string s(line);
-            if (!s.empty() && s.back() == '\n') s.pop_back();
-            out.push_back(s);
-        }
-        fseek(file, 0, SEEK_END);
-        return out;
-    }
-    int count(const std::string &text) {
-        int n = 0;
-        for (const std::string &s : lines())
-            n += s == text;
-        return n;
-    }
-};
-
 static const char *HANGING_QUEEN = "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1";
 
 TEST(SearchIterate, OneLegalMoveStopsAfterTheThirdIterationButNotWhenPondering) {
@@ -233,8 +204,8 @@ TEST(SearchThink, TheEngineResignsWhenItsMoveScoresBelowTheThreshold) {
 // Sets the expected reply for the next ponder search.
 static void expect_reply(const char *move) {
     memset(&ponder_move, 0, sizeof ponder_move);
-    ponder_move.from = (uint8_t)(21 + (move[0] - 'a') + 10 * ('8' - move[1]));
-    ponder_move.to = (uint8_t)(21 + (move[2] - 'a') + 10 * ('8' - move[3]));
+    ponder_move.from = (uint8_t)named_square(move);
+    ponder_move.to = (uint8_t)named_square(move + 2);
 }
 
 TEST(SearchPonder, AFinishedPonderSearchIsPlayedAtOnceOnAHit) {

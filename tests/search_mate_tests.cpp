@@ -88,7 +88,7 @@ static int repetition_after(std::initializer_list<const char *> line) {
     root_ply = ply;
     int made = 0, answer = -1;
     for (const char *m : line) {
-        int from = 21 + (m[0] - 'a') + 10 * ('8' - m[1]), to = 21 + (m[2] - 'a') + 10 * ('8' - m[3]);
+        int from = named_square(m), to = named_square(m + 2);
         int first = generate_moves(SELECT_ALL, 1), slot = 0;
         for (int s = first; s < first + ply_count[ply]; s++)
             if (move_stack[s]->from == from && move_stack[s]->to == to) slot = s;

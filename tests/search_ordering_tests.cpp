@@ -8,12 +8,6 @@
 #include "search/ordering.h"
 #include "tests/search_helpers.h"
 
-// Returns the move code of a text move such as "e2e4".
-static int code_of(const char *m) {
-    int from = 21 + (m[0] - 'a') + 10 * ('8' - m[1]), to = 21 + (m[2] - 'a') + 10 * ('8' - m[3]);
-    return (from << 8) | to;
-}
-
 // Prepares the ply-0 list of a position with clean ordering tables.
 static void ordering_position(const char *fen) {
     ASSERT_TRUE(search_position(fen, 4));
@@ -30,34 +24,34 @@ TEST(SearchOrdering, ALeadingCaptureIsServedInGeneratorOrder) {
 
 TEST(SearchOrdering, TheVariationMoveComesFirstThenTheHashMove) {
     ordering_position("startpos");
-    EXPECT_EQ(pick_move(1, code_of("e2e4"), code_of("d2d4")), 1);
-    EXPECT_EQ(move_code(1), code_of("e2e4"));
-    EXPECT_EQ(pick_move(2, code_of("e2e4"), code_of("d2d4")), 2);
-    EXPECT_EQ(move_code(2), code_of("d2d4"));
+    EXPECT_EQ(pick_move(1, named_code("e2e4"), named_code("d2d4")), 1);
+    EXPECT_EQ(move_code(1), named_code("e2e4"));
+    EXPECT_EQ(pick_move(2, named_code("e2e4"), named_code("d2d4")), 2);
+    EXPECT_EQ(move_code(2), named_code("d2d4"));
 }
 
 TEST(SearchOrdering, AKillerThatIsAlsoTheHashMoveRanksAsTheHashMove) {
     ordering_position("startpos");
-    killers[ply][0] = (uint32_t)code_of("b1c3");
-    pick_move(1, 0, code_of("g1f3"));
-    EXPECT_EQ(move_code(1), code_of("g1f3"));
-    killers[ply][0] = (uint32_t)code_of("g1f3");
-    pick_move(1, 0, code_of("g1f3"));
-    EXPECT_EQ(move_code(1), code_of("g1f3"));
+    killers[ply][0] = (uint32_t)named_code("b1c3");
+    pick_move(1, 0, named_code("g1f3"));
+    EXPECT_EQ(move_code(1), named_code("g1f3"));
+    killers[ply][0] = (uint32_t)named_code("g1f3");
+    pick_move(1, 0, named_code("g1f3"));
+    EXPECT_EQ(move_code(1), named_code("g1f3"));
 }
 
 TEST(SearchOrdering, KillersComeInTheirOrderThenSubtreeSizes) {
     ordering_position("startpos");
-    killers[ply][0] = (uint32_t)code_of("h2h3");
-    killers[ply][1] = (uint32_t)code_of("a2a3");
+    killers[ply][0] = (uint32_t)named_code("h2h3");
+    killers[ply][1] = (uint32_t)named_code("a2a3");
     int knight = board_index[97];      // g1
     best_move_nodes[knight][76] = 500; // Nf3 (f3 = 76)
     pick_move(1, 0, 0);
     pick_move(2, 0, 0);
     pick_move(3, 0, 0);
-    EXPECT_EQ(move_code(1), code_of("h2h3"));
-    EXPECT_EQ(move_code(2), code_of("a2a3"));
-    EXPECT_EQ(move_code(3), code_of("g1f3"));
+    EXPECT_EQ(move_code(1), named_code("h2h3"));
+    EXPECT_EQ(move_code(2), named_code("a2a3"));
+    EXPECT_EQ(move_code(3), named_code("g1f3"));
     EXPECT_EQ(pick_move(ply_count[ply] + 1, 0, 0), 0);
 }
 
@@ -76,12 +70,10 @@ TEST(SearchOrdering, KillerUpdateKeepsTwoQuietMovesNewestFirst) {
 
 TEST(SearchOrdering, HistoryOverflowHalvesTheTableAndWritesALogLine) {
     ordering_position("startpos");
-    FILE *log = tmpfile();
-    FILE *saved = log_file;
-    log_file = log;
+    LogCapture log;
     int e4 = 0;
     for (int s = 1; s <= ply_count[ply]; s++)
-        if (move_code(s) == code_of("e2e4")) e4 = s;
+        if (move_code(s) == named_code("e2e4")) e4 = s;
     ASSERT_NE(e4, 0);
     history_update(e4, 0xFFFFFF);
     EXPECT_EQ(history_percent(85, 65), 100u);
@@ -89,12 +81,7 @@ TEST(SearchOrdering, HistoryOverflowHalvesTheTableAndWritesALogLine) {
     history_update(e4, 1);
     EXPECT_EQ(history_max, 0x800000u);
     EXPECT_EQ(history_good[85][65], 0x800000u);
-    log_file = saved;
-    rewind(log);
-    char line[128] = "";
-    ASSERT_NE(fgets(line, sizeof line, log), nullptr);
-    EXPECT_STREQ(line, "History overflow: 01000000 (e2-e4)\n");
-    fclose(log);
+    EXPECT_EQ(log.text(), "History overflow: 01000000 (e2-e4)\n");
 }
 
 TEST(SearchOrdering, HistoryPercentIsRoundedAndFullWithoutHistory) {

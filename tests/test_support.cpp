@@ -1,7 +1,13 @@
+// Shared set-up for the unit tests.
 #include "tests/test_support.h"
 
+#include <gtest/gtest.h>
+
+#include "common/codes.h"
+#include "common/log.h"
 #include "notation/forsyth.h"
 #include "position/board.h"
+#include "position/move_stack.h"
 #include "position/start_up.h"
 #include "search/search_state.h"
 
@@ -17,4 +23,66 @@ bool setup_position(const char *fen) {
     search_flags = 0;
     set_up_game(fen);
     return true;
+}
+
+void reset_search_words() {
+    ply = root_ply = 0;
+    list_base = 0;
+    search_flags = 0;
+    max_ply = MAX_SEARCH_PLY;
+    depth_cap = DEEPEST_ITERATION;
+}
+
+namespace {
+
+// Resets the per-search words after each test, so that an assertion failing midway
+// through a search cannot leave the next test inside that search.
+struct SearchWordsReset : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { reset_search_words(); }
+};
+
+// Registers the reset with the test runner before any test runs.
+const bool reset_registered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SearchWordsReset);
+    return true;
+}();
+
+} // namespace
+
+LogCapture::LogCapture() : file(tmpfile()), saved(log_file) { log_file = file; }
+
+LogCapture::~LogCapture() {
+    log_file = saved;
+    if (file) fclose(file);
+}
+
+std::string LogCapture::text() {
+    std::string out;
+    if (!file) return out;
+    fflush(file);
+    rewind(file);
+    for (int c; (c = fgetc(file)) != EOF;)
+        out += (char)c;
+    fseek(file, 0, SEEK_END);
+    return out;
+}
+
+std::vector<std::string> LogCapture::lines() {
+    std::vector<std::string> out;
+    std::string all = text();
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t nl = all.find('\n', start);
+        if (nl == std::string::npos) nl = all.size();
+        out.push_back(all.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return out;
+}
+
+int LogCapture::count(const std::string &line) {
+    int n = 0;
+    for (const std::string &s : lines())
+        n += s == line;
+    return n;
 }

@@ -1,7 +1,8 @@
-// Runs the built zornet binary through pipes or a pseudo-terminal.
-#include "tests/frontend_process.h"
+// Runs the built programs: through pipes, under a pseudo-terminal, or line by line.
+#include "tests/process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +35,9 @@ std::string make_run_directory() {
 }
 
 // Builds the argument vector: the binary, then the given arguments.
-static std::vector<char *> argument_vector(const std::vector<std::string> &args) {
+static std::vector<char *> argument_vector(const char *binary, const std::vector<std::string> &args) {
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(ZORNET_BINARY));
+    argv.push_back(const_cast<char *>(binary));
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -58,8 +59,12 @@ static int wait_child(pid_t pid) {
     return -1;
 }
 
-ProgramRun run_piped(const std::vector<std::string> &args, const std::string &input,
-                     const std::string &dir_in) {
+ProgramRun run_piped(const std::vector<std::string> &args, const std::string &input, const std::string &dir) {
+    return run_program(ZORNET_BINARY, args, input, dir);
+}
+
+ProgramRun run_program(const char *binary, const std::vector<std::string> &args, const std::string &input,
+                       const std::string &dir_in) {
     std::string dir = dir_in.empty() ? make_run_directory() : dir_in;
     std::string in_path = dir + "/stdin.txt", out_path = dir + "/stdout.txt", err_path = dir + "/stderr.txt";
     FILE *f = fopen(in_path.c_str(), "wb");
@@ -67,7 +72,7 @@ ProgramRun run_piped(const std::vector<std::string> &args, const std::string &in
         fwrite(input.data(), 1, input.size(), f);
         fclose(f);
     }
-    std::vector<char *> argv = argument_vector(args);
+    std::vector<char *> argv = argument_vector(binary, args);
     ProgramRun run;
     pid_t pid = fork();
     if (pid == 0) {
@@ -101,7 +106,7 @@ ProgramRun run_in_terminal(const std::vector<std::string> &args, const std::stri
     mode.c_oflag &= ~(tcflag_t)OPOST;
     tcsetattr(slave, TCSANOW, &mode);
     std::string dir = make_run_directory();
-    std::vector<char *> argv = argument_vector(args);
+    std::vector<char *> argv = argument_vector(ZORNET_BINARY, args);
     pid_t pid = fork();
     if (pid == 0) {
         close(master);
@@ -133,4 +138,72 @@ ProgramRun run_in_terminal(const std::vector<std::string> &args, const std::stri
     close(master);
     run.status = pid > 0 ? wait_child(pid) : -1;
     return run;
+}
+
+bool start_process(EngineProcess &e, const std::vector<std::string> &args) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    e.dir = make_run_directory();
+    std::vector<char *> argv = argument_vector(ZORNET_BINARY, args);
+    e.pid = fork();
+    if (e.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        if (chdir(e.dir.c_str()) != 0) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    e.to_engine = in[1];
+    e.from_engine = out[0];
+    signal(SIGPIPE, SIG_IGN);
+    return e.pid > 0;
+}
+
+void send_line(EngineProcess &e, const std::string &line) {
+    std::string text = line + "\n";
+    ssize_t n = write(e.to_engine, text.data(), text.size());
+    (void)n;
+}
+
+bool read_line(EngineProcess &e, std::string &line, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        size_t nl = e.pending.find('\n');
+        if (nl != std::string::npos) {
+            line = e.pending.substr(0, nl);
+            e.pending.erase(0, nl + 1);
+            return true;
+        }
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
+                       .count();
+        if (left <= 0) return false;
+        struct pollfd p = {e.from_engine, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) continue;
+        char buffer[4096];
+        ssize_t n = read(e.from_engine, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        e.pending.append(buffer, (size_t)n);
+    }
+}
+
+int stop_process(EngineProcess &e) {
+    send_line(e, "ex");
+    close(e.to_engine);
+    int status = 0;
+    for (int waited = 0; waited < 5000; waited += 10) {
+        if (waitpid(e.pid, &status, WNOHANG) == e.pid) {
+            close(e.from_engine);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        usleep(10000);
+    }
+    kill(e.pid, SIGKILL);
+    waitpid(e.pid, &status, 0);
+    close(e.from_engine);
+    return -1;
 }

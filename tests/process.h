@@ -1,0 +1,43 @@
+// Runs the built programs for the tests: zornet or a tool with given arguments
+// and input, through pipes or under a pseudo-terminal, collecting what it wrote;
+// or a zornet kept running, talked to line by line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+    std::string output; // standard output (with the terminal: everything written to it)
+    std::string errors; // standard error (pipes only)
+    int status = -1;    // exit status, -1 when the program did not exit normally
+};
+
+// Returns a fresh empty directory for one run.
+std::string make_run_directory();
+// Runs zornet in dir with standard input from the text and standard output to a file.
+ProgramRun run_piped(const std::vector<std::string> &args, const std::string &input,
+                     const std::string &dir = "");
+// Runs a binary the same way (zornet-perft, for one).
+ProgramRun run_program(const char *binary, const std::vector<std::string> &args, const std::string &input,
+                       const std::string &dir = "");
+// Runs the binary on a pseudo-terminal (echo and output processing off), typing the
+// input and then the end-of-file character.
+ProgramRun run_in_terminal(const std::vector<std::string> &args, const std::string &input);
+// Returns the contents of a file, or "" when it cannot be read.
+std::string read_file(const std::string &path);
+
+// A running zornet with its standard input and output on pipes.
+struct EngineProcess {
+    int pid = -1;
+    int to_engine = -1, from_engine = -1;
+    std::string pending, dir;
+};
+
+// Starts zornet in a fresh directory with the arguments; false when it could not start.
+bool start_process(EngineProcess &e, const std::vector<std::string> &args);
+// Sends one line (the line end is added).
+void send_line(EngineProcess &e, const std::string &line);
+// Reads one output line; false when none came within the time or the output ended.
+bool read_line(EngineProcess &e, std::string &line, int timeout_ms);
+// Ends the process: EX, then a kill if it does not leave; returns its exit status (-1 on a crash).
+int stop_process(EngineProcess &e);
