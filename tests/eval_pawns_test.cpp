@@ -14,7 +14,7 @@ namespace {
 std::vector<int> squares_of(const SideRecord *side, uint32_t set) {
     std::vector<int> out;
     for (int slot = 1; slot <= 16; slot++)
-        if (set & (1u << (slot - 1))) out.push_back(side->pieces[slot]->square);
+        if (set & (1u << (slot - 1))) out.push_back(slot_record(side, slot)->square);
     return out;
 }
 

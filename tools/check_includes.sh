@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-floors=(common position eval search book notation frontend tests tools)
+floors=(common position eval search book notation frontend tools tests)
 level() {
   local i
   for i in "${!floors[@]}"; do [ "${floors[$i]}" = "$1" ] && { echo "$i"; return; }; done
