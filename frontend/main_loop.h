@@ -21,7 +21,7 @@ extern bool no_book;           // option b
 void read_command_line(int argc, char **argv);
 // Reads the command line, prints the start-up output, initialises and sizes the table; returns 1.
 int start_up(int argc, char **argv);
-// Runs the one-time set-up for the program name.
+// Runs the one-time set-up: the settings for the program name, start_position, no table, the clocks.
 void initialise(const char *name);
 // Returns the next code from the opponent's side: the command file, pondering or a line.
 int read_input();
