@@ -21,6 +21,8 @@ static constexpr const char *GAMES_DIRECTORY = "/usr/games";
 // Time a killed engine gets before the harder signal.
 static constexpr int TERMINATE_WAIT_MS = 500;
 static constexpr int POLL_STEP_MS = 10;
+// How often a quiet wait looks whether an engine has exited.
+static constexpr int LIVENESS_STEP_MS = 250;
 
 int64_t now_ms() {
     timespec t;
@@ -149,7 +151,7 @@ const char *spawn_engine(int n, const char *log_dir) {
         close(e->from_engine);
         e->to_engine = e->from_engine = -1;
         e->pid = 0;
-        snprintf(reason, sizeof reason, "cannot run %s: %s", e->program, strerror(err));
+        snprintf(reason, sizeof reason, "cannot run %.160s: %.80s", e->program, strerror(err));
         return reason;
     }
     if (log_dir && *log_dir && !e->transcript) {
@@ -301,10 +303,16 @@ int next_line(int64_t deadline, int *engine, char *line, int size, int64_t *arri
             usleep((useconds_t)(left > 50 ? 50000 : left * 1000));
             continue;
         }
-        int r = poll(fds, count, left > 1000000 ? 1000000 : (int)left);
+        int r = poll(fds, count, left > LIVENESS_STEP_MS ? LIVENESS_STEP_MS : (int)left);
         if (r < 0 && errno != EINTR) return LINE_TIMEOUT;
         for (int i = 0; i < count && r > 0; i++)
             if (fds[i].revents) read_engine(which[i]);
+        // An engine that exited while something else holds its pipe open ends here as well.
+        for (int i = 0; i < count && r == 0; i++) {
+            EngineRecord *e = &engines[which[i]];
+            reap_engine(which[i], 0);
+            if (e->reaped && !e->at_end && read_engine(which[i])) e->at_end = true;
+        }
     }
 }
 
@@ -340,6 +348,9 @@ void stop_engine(int n, int wait_ms) {
         kill(-e->pid, SIGKILL);
         reap_engine(n, TERMINATE_WAIT_MS * 4);
     }
+    // Programs the engine started and left behind (an adapter's engine) share its group, which outlives
+    // its leader only while they run, so the id still names nothing but them.
+    kill(-e->pid, SIGKILL);
     if (e->from_engine >= 0) close(e->from_engine);
     e->from_engine = -1;
     note_transcript(n, "%s", exit_text(n));
