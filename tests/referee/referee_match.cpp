@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "position/board.h"
@@ -192,7 +193,8 @@ static int pump(int64_t deadline) {
     int n;
     int64_t arrival;
     int r = next_line(deadline, &n, line, sizeof line, &arrival);
-    if (r == LINE_TIMEOUT) return 0;
+    // A line that came after the deadline (an engine flooding its output keeps next_line busy) is too late.
+    if (r == LINE_TIMEOUT || (r == LINE_READ && arrival > deadline)) return 0;
     if (r == LINE_END) {
         reap_engine(n, 500);
         raise_fault(n, "crash", "its output ended; it %s", exit_text(n));
@@ -622,6 +624,7 @@ int run_match() {
     signal(SIGINT, stop_on_signal);
     signal(SIGTERM, stop_on_signal);
     match_start_ms = now_ms();
+    if (match_options.log_dir) mkdir(match_options.log_dir, 0755); // an existing one is used as it is
     order_positions();
     status = 0;
     for (int n = 0; n < ENGINE_COUNT && status == 0; n++) {
