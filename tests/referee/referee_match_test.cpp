@@ -259,6 +259,52 @@ TEST(RefereeProtocol, ReuseAndTimeFeaturesAreHonoured) {
     EXPECT_EQ(one.find("> otim"), std::string::npos) << one;
 }
 
+// Returns the numbers of the transcript lines that begin with the word ("> time 100" gives 100).
+std::vector<long> sent_numbers(const std::string &transcript, const std::string &word) {
+    std::vector<long> numbers;
+    std::string mark = "> " + word + " ";
+    for (size_t at = transcript.find(mark); at != std::string::npos; at = transcript.find(mark, at + 1))
+        numbers.push_back(atol(transcript.c_str() + at + mark.size()));
+    return numbers;
+}
+
+TEST(RefereeClocks, IncrementAfterEachMoveAndTheControlAgainAfterMMoves) {
+    std::string dir = fresh_directory();
+    // Two moves in one second plus half a second a move; white takes 100 ms a move, black next to nothing.
+    RefereeRun run = one_game(fake("", {"sleep:100|move g1f3", "sleep:100|move f3g1", "resign"}),
+                              fake("", {"move g8f6", "move f6g8"}), {"--tc", "2 1 0.5", "--log", dir}, dir);
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    std::string one = file_text(dir + "/engine1.log");
+    std::vector<long> time = sent_numbers(one, "time"), otim = sent_numbers(one, "otim");
+    ASSERT_EQ(time.size(), 3u) << one;
+    ASSERT_EQ(otim.size(), 3u) << one;
+    EXPECT_EQ(time[0], 100);
+    EXPECT_EQ(otim[0], 100);
+    // 1000 - 100 + 500 ms, then 1400 - 100 + 500 + 1000 after the second move (hundredths).
+    EXPECT_LE(time[1], 140);
+    EXPECT_GE(time[1], 125);
+    EXPECT_LE(time[2], 280);
+    EXPECT_GE(time[2], 250);
+    EXPECT_LE(otim[1], 150);
+    EXPECT_GE(otim[1], 140);
+    EXPECT_LE(otim[2], 300);
+    EXPECT_GE(otim[2], 290);
+}
+
+TEST(RefereeClocks, GraceLetsAClockFallThatFarBelowZero) {
+    const std::vector<std::string> late = {"sleep:250|move e2e4", "resign"};
+    RefereeRun strict = one_game(fake("", late), fake("", {"move e7e5"}), {"--tc", "40 0.2 0"});
+    EXPECT_EQ(strict.status, 1) << strict.output;
+    EXPECT_NE(strict.output.find("time forfeit"), std::string::npos) << strict.output;
+    RefereeRun lenient =
+        one_game(fake("", late), fake("", {"move e7e5"}), {"--tc", "40 0.2 0", "--grace", "300"});
+    EXPECT_EQ(lenient.status, 0) << lenient.output;
+    EXPECT_NE(lenient.output.find(
+                  "game 1: 0-1 resignation, 2 plies; white zornet-fake-engine (engine 1) min clock -0.0"),
+              std::string::npos)
+        << lenient.output;
+}
+
 TEST(RefereeGames, PgnHoldsTheGameWithTagsAndTimes) {
     std::string dir = fresh_directory();
     RefereeRun run = one_game(fake("", FOOL_WHITE), fake("", FOOL_BLACK), {"--pgn", dir + "/games.pgn"}, dir);
