@@ -332,6 +332,10 @@ static void write_pgn(const GameSummary *s) {
     struct tm local;
     localtime_r(&t, &local);
     strftime(date, sizeof date, "%Y.%m.%d", &local);
+    // A name with a quote or a backslash would end its tag early.
+    for (int n = 0; n < ENGINE_COUNT; n++)
+        for (char *c = engines[n].name; *c; c++)
+            if (*c == '"' || *c == '\\') *c = '\'';
     char host[64] = "?";
     if (gethostname(host, sizeof host) != 0) snprintf(host, sizeof host, "?");
     host[sizeof host - 1] = 0;

@@ -24,7 +24,7 @@ static bool starts_with_word(const char *line, const char *word) {
     return strncmp(line, word, n) == 0 && (line[n] == 0 || isspace((unsigned char)line[n]));
 }
 
-// Copies the first word after skipping n characters and blanks.
+// Copies the first word of the text, after its leading blanks.
 static void copy_word(const char *from, char *to, int size) {
     while (*from && isspace((unsigned char)*from))
         from++;

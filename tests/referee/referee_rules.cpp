@@ -552,7 +552,6 @@ int find_engine_move(const char *text) {
 void play_game_move(int slot) {
     const MoveRecord *m = move_stack[slot];
     bool irreversible = m->captured || mover_type(m) == PAWN;
-    redo_limit = 0;
     play_move(slot);
     generate_moves(SELECT_ALL, 1);
     halfmove_clock = irreversible ? 0 : halfmove_clock + 1;
