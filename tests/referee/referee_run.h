@@ -1,0 +1,23 @@
+// Runs the built referee as a child process for the referee's tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RefereeRun {
+    std::string output; // standard output
+    std::string errors; // standard error
+    int status = -1;    // exit status, -1 when it did not exit normally
+    long elapsed_ms = 0;
+};
+
+// Runs zornet-referee with the arguments in a fresh directory and collects what it wrote.
+RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir = "");
+// Returns a fresh empty directory.
+std::string fresh_directory();
+// Returns the contents of a file, or "" when it cannot be read.
+std::string file_text(const std::string &path);
+// Returns the command line of the fake engine with its arguments, each quoted.
+std::string fake_engine(const std::vector<std::string> &args);
+// Returns the path of an installed program (on PATH or in /usr/games), or "".
+std::string installed_program(const std::string &name);
