@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/commands.h"
-#include "frontend/output.h"
+#include "common/codes.h"
+#include "common/log.h"
 #include "notation/forsyth.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"
 #include "position/movegen.h"
-#include "search/search_state.h"
+#include "position/start_up.h"
 
 PositionKey position_keys[REFEREE_MAX_PLIES + 1];
 int position_key_count = 0;
@@ -41,7 +41,7 @@ void start_rules() {
     // The core's only output routes are the log (never opened here) and the
     // console writers, which nothing the referee calls reaches.
     log_file = nullptr;
-    start_position_tables();
+    start_position();
     search_flags = 0;
     engine_side = 0;
     game_flags &= ~(GF_BOOK | GF_POST);

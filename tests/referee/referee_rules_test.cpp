@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frontend/output.h"
+#include "common/log.h"
 #include "position/board.h"
 #include "tests/referee/referee_rules.h"
 
