@@ -71,8 +71,9 @@ std::string write_lines(const std::string &dir, const char *name, const std::vec
 
 // Runs the generator with the arguments; the exit status, with its standard error in errors.
 int run_bookgen(const std::string &dir, const std::string &args, std::string &errors) {
+    // The binary's path comes from the build tree, which may hold blanks; the run directory holds none.
     std::string command =
-        std::string("timeout 120 ") + ZORNET_BOOKGEN_BINARY + " " + args + " 2>" + dir + "/err.txt";
+        std::string("timeout 120 '") + ZORNET_BOOKGEN_BINARY + "' " + args + " 2>" + dir + "/err.txt";
     int status = std::system(command.c_str());
     errors = read_file(dir + "/err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

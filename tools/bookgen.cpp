@@ -192,9 +192,9 @@ static bool read_lines(const char *path) {
         size_t len = strlen(row);
         if (len == sizeof row - 1 && row[len - 1] != '\n') {
             fprintf(stderr, "%s: row longer than %d characters skipped\n", where.c_str(), LINE_SIZE - 2);
-            int c;
-            while ((c = fgetc(f)) != EOF && c != '\n') {
-            }
+            int c = 0;
+            while (c != EOF && c != '\n')
+                c = fgetc(f); // the rest of the row
             continue;
         }
         while (len > 0 && (row[len - 1] == '\n' || row[len - 1] == '\r'))
@@ -373,8 +373,8 @@ int main(int argc, char **argv) {
     uint32_t start_key = hash_key;
     for (const char *path : inputs)
         if (!read_lines(path)) return 1;
-    fprintf(stderr, "zornet-bookgen: %ld lines, %ld moves read, %ld moves did not read\n", lines_read,
-            moves_read, moves_refused);
+    fprintf(stderr, "zornet-bookgen: %ld lines, %ld moves read, %ld did not read, %ld cannot be offered\n",
+            lines_read, moves_read, moves_refused, moves_unoffered);
     fprintf(stderr, "zornet-bookgen: %zu candidate moves in %zu positions\n", candidates.size(),
             vet_list.size());
     // 2. Vetting.

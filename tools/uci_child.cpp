@@ -158,8 +158,8 @@ bool uci_search(UciChild &child, const std::string &fen, int depth, const std::s
             return false;
         }
         if (line.compare(0, 9, "bestmove ") == 0) {
-            result.best_move = line.substr(9, line.find(' ', 9) == std::string::npos ? std::string::npos
-                                                                                     : line.find(' ', 9) - 9);
+            size_t end = line.find(' ', 9); // "bestmove e2e4 ponder e7e5"
+            result.best_move = line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
             break;
         }
         if (line.compare(0, 5, "info ") != 0 || line.find(" score ") == std::string::npos) continue;
