@@ -103,4 +103,5 @@ extern int ending_code;
 
 // The opening class of the game position: set by the book, read by the evaluation set-up.
 extern int opening_class;
-constexpr int CLOSED_OPENING = 0x4000; // opening_class bit of a closed opening
+constexpr int OPN_OPEN = 0x8000;   // lines that begin 1. e4
+constexpr int OPN_CLOSED = 0x4000; // every other line, and the class outside the book

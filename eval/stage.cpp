@@ -230,7 +230,7 @@ static void adjust_bishop(PieceRecord *rec, const SideRecord *own) {
 
 // Keeps a knight off the square in front of the c-pawn in a closed opening.
 static void adjust_knight(PieceRecord *rec, const SideRecord *own) {
-    if (!before_endgame() || !(opening_class & CLOSED_OPENING)) return;
+    if (!before_endgame() || !(opening_class & OPN_CLOSED)) return;
     bool white = own->colour == WHITE;
     if (own_pawn_on(own, white ? SQ_C2 : SQ_C7))
         rec->square_value[white ? SQ_C3 : SQ_C6] = BLOCKED_DEVELOPMENT;
@@ -244,7 +244,7 @@ static void adjust_pawn(int number, PieceRecord *rec, const SideRecord *own) {
         bool white = own->colour == WHITE;
         int d4 = white ? SQ_D4 : SQ_D5, e4 = white ? SQ_E4 : SQ_E5, c4 = white ? SQ_C4 : SQ_C5;
         int d3 = white ? SQ_D3 : SQ_D6, c3 = white ? SQ_C3 : SQ_C6;
-        if ((opening_class & CLOSED_OPENING) && v[e4] > v[d4]) v[d4] = v[e4];
+        if ((opening_class & OPN_CLOSED) && v[e4] > v[d4]) v[d4] = v[e4];
         if (own_pawn_on(own, d4)) v[c4] = v[d4];
         if (own_pawn_on(own, d3)) v[c3] = v[d3];
     }

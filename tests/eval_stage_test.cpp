@@ -123,7 +123,7 @@ TEST(EvalStage, OpeningAdjustmentsOfMinorsAndPawns) {
     EXPECT_EQ(piece_table[21]->square_value[44], -20); // black bishop off d6
     EXPECT_EQ(piece_table[7]->square_value[73], 16);   // knight c3 is fine in an open game
     EXPECT_EQ(piece_table[9]->square_value[64], 16);   // pawn on d4: template 4 * 4
-    opening_class = 0x4000;                            // closed
+    opening_class = OPN_CLOSED;
     prepare_evaluation();
     EXPECT_EQ(piece_table[7]->square_value[73], -20);
     EXPECT_EQ(piece_table[23]->square_value[43], -20);
