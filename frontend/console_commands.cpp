@@ -11,6 +11,7 @@
 #include "position/board.h"
 #include "position/game.h"
 #include "position/movegen.h"
+#include "position/start_up.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/search_state.h"
@@ -164,6 +165,19 @@ static int hold_edit(int code, const char *argument) {
     return code; // the code ends the search; the main loop then carries the edit out
 }
 
+// Sets up a Forsyth or FEN text; CMD_SKIP when black moves, CMD_POSITION when white moves.
+// A position that cannot be played (kings, a king in capture) leaves an empty board: CMD_CLEAR.
+static int set_up_position(const char *argument) {
+    int colour = parse_forsyth(argument);
+    read_fen_fields(argument, colour);
+    if (!position_check(colour)) {
+        read_fen_fields(nullptr, colour);
+        new_position(CMD_CLEAR);
+        return CMD_CLEAR;
+    }
+    return colour == BLACK ? CMD_SKIP : CMD_POSITION;
+}
+
 int run_held_commands(int code) {
     if (hash_size_held) {
         hash_size_held = false;
@@ -175,6 +189,9 @@ int run_held_commands(int code) {
     char argument[COMMENT_SIZE];
     copy_text(argument, sizeof argument, held_edit_argument);
     code = execute_command(edit == CMD_SQUARE ? "sq" : "po", argument);
+    // A "setboard" read during a search is judged only now.
+    if (protocol_mode && edit == CMD_POSITION && code == CMD_CLEAR)
+        console_print("telluser Illegal position\n");
     return code == CMD_DONE ? 0 : code;
 }
 
@@ -216,7 +233,7 @@ int execute_command(const char *word, const char *argument) {
     case CMD_POSITION:
         if (!argument) return CMD_POSITION;
         if (searching) return hold_edit(code, argument);
-        return parse_forsyth(argument) == BLACK ? CMD_SKIP : CMD_POSITION;
+        return set_up_position(argument);
     case CMD_SQUARE:
         if (!argument) return 0;
         if (searching) return hold_edit(code, argument);

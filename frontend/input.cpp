@@ -3,6 +3,7 @@
 #include "frontend/input.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <strings.h>
@@ -81,6 +82,28 @@ bool input_at_end() {
     return input_ended && buffer_start == buffer_end;
 }
 
+// Tells whether a line is the protocol's announcement "xboard" or "xnew" (its line end included).
+static bool protocol_announcement(const char *text, size_t length) {
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+        length--;
+    return (length == 6 && strncasecmp(text, "xboard", 6) == 0) ||
+           (length == 4 && strncasecmp(text, "xnew", 4) == 0);
+}
+
+void detect_protocol_start() {
+    if (protocol_mode || isatty(0)) return;
+    while (!memchr(read_buffer + buffer_start, '\n', (size_t)(buffer_end - buffer_start)) && !input_ended &&
+           buffer_end < READ_BUFFER)
+        fill_buffer();
+    const char *start = read_buffer + buffer_start;
+    const char *end = (const char *)memchr(start, '\n', (size_t)(buffer_end - buffer_start));
+    size_t length = end ? (size_t)(end - start) + 1 : (size_t)(buffer_end - buffer_start);
+    if (protocol_announcement(start, length)) {
+        protocol_mode = true;
+        signal(SIGINT, SIG_IGN); // the feature line says sigint=0
+    }
+}
+
 const char *read_console_line() {
     // During a search only every LOOK_PERIOD-th call looks, and only for waiting input.
     if (search_flags & SF_SEARCHING) {
@@ -116,7 +139,10 @@ int poll_input(int mode) {
     strcpy(copy, text);
     log_input(copy);
     // The protocol announces itself.
-    if (strcasecmp(copy, "xboard\n") == 0 || strcasecmp(copy, "xnew\n") == 0) protocol_mode = true;
+    if (strcasecmp(copy, "xboard\n") == 0 || strcasecmp(copy, "xnew\n") == 0) {
+        protocol_mode = true;
+        signal(SIGINT, SIG_IGN); // the feature line says sigint=0
+    }
     // The line's code ends the wait or the search.
     pending_code = protocol_mode ? protocol_command(copy) : console_line(copy);
     if (pending_code != 0) ponder_hit(pending_code);

@@ -20,5 +20,8 @@ extern bool input_ended; // standard input reached its end
 // poll_input is declared in common/ports.h, since the searches call it.
 // Tells, without blocking, whether standard input has ended with nothing left to read.
 bool input_at_end();
+// With input from a pipe, waits for the first line and enters protocol mode when it is
+// "xboard" or "xnew", so that a GUI never sees the console's first board; the line stays unread.
+void detect_protocol_start();
 // Returns the next input line (line end kept, cut to 253 characters) or nullptr.
 const char *read_console_line();

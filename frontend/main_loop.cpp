@@ -18,6 +18,8 @@
 #include "frontend/commands.h"
 #include "frontend/input.h"
 #include "frontend/output.h"
+#include "frontend/protocol.h"
+#include "notation/forsyth.h"
 #include "notation/game_files.h"
 #include "position/board.h"
 #include "position/game.h"
@@ -104,6 +106,7 @@ int start_up(int argc, char **argv) {
     init_output();
     read_command_line(argc, argv);
     if (protocol_mode) {
+        signal(SIGINT, SIG_IGN); // the feature line says sigint=0: an interrupt is never meant for us
         setvbuf(stdin, nullptr, _IONBF, 0);
         setvbuf(stdout, nullptr, _IONBF, 0);
         log_print("NAME: %s", engine_name);
@@ -170,7 +173,9 @@ int read_input() {
     int code = 0;
     while (code == 0) {
         // Once the input has ended no reply can end a ponder search: the wait ends as EX does.
-        if ((game_flags & GF_PONDER) && !pondered && !input_at_end()) {
+        // Analysis searches too; neither searches a position that cannot be played.
+        bool search_wanted = (game_flags & GF_PONDER) || (search_flags & SF_ANALYZE);
+        if (search_wanted && !pondered && !input_at_end() && position_check(side_to_move->colour)) {
             code = ponder();
             pondered = true;
         } else {
@@ -216,8 +221,11 @@ static void act_on(int code) {
         engine_side = 0;
         game_flags |= GF_SHOW_BOARD;
         break;
-    case CMD_SQUARE:
     case CMD_POSITION:
+        engine_side = 0;
+        set_up_en_passant();
+        break;
+    case CMD_SQUARE:
     case CMD_STOP:
         engine_side = 0;
         break;
@@ -227,6 +235,7 @@ static void act_on(int code) {
     case CMD_SKIP:
         start_list();
         play_move(finish_list());
+        set_up_en_passant();
         break;
     case CMD_DONE:
         break;
@@ -259,15 +268,20 @@ static int end_turn() {
 int main_loop(int argc, char **argv) {
     // Start-up leaves an empty board; the first pass sets up a new game.
     if (!start_up(argc, argv)) return 0;
+    if (!input_file) detect_protocol_start();
     int code = CMD_NEW_GAME;
     for (;;) {
         code = run_held_commands(code);
-        if (code == CMD_EXIT) end_program();
+        if (code == CMD_EXIT) {
+            if (quit_requested) protocol_quit();
+            end_program();
+        }
         act_on(code);
         int first = end_turn();
         // The engine plays a side to move that has a legal move.
         code = 0;
-        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE))
+        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE) &&
+            position_check(side_to_move->colour))
             code = think();
         if (code == 0) code = read_input();
     }

@@ -203,8 +203,9 @@ void show_thinking(int depth, int number, int score) {
                  (pondering && !protocol_mode);
     if (!quiet) {
         // Seconds used, counting what a ponder search already spent.
-        long secs = clock_command(CLOCK_ELAPSED, 0);
-        if (!pondering) secs += ponder_credit;
+        long ms = clock_left_ms(0);
+        if (!pondering) ms += ponder_credit;
+        long secs = ms / 1000;
         if (protocol_mode) {
             // Depth score time nodes [number:] [(predicted)] variation.
             console_print("%d %d %ld00 %ld ", depth, shown, secs, stat_srch);

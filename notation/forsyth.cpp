@@ -17,6 +17,9 @@
 constexpr int MAX_RUN = 1000;
 constexpr int FORSYTH_BUFFER = 80;
 
+// The pawn of the double step an en-passant field names: its from- and to-square (0: none).
+static int en_passant_from = 0, en_passant_to = 0;
+
 int parse_forsyth(const char *text) {
     // An empty board; the square is base + file.
     int colour = WHITE;
@@ -59,6 +62,76 @@ int parse_forsyth(const char *text) {
             colour = BLACK;
     }
     return colour;
+}
+
+// Returns the start of the next blank-separated field after the current one, or nullptr.
+static const char *next_field(const char *p) {
+    while (*p && !isspace((unsigned char)*p))
+        p++;
+    while (*p && isspace((unsigned char)*p))
+        p++;
+    return *p ? p : nullptr;
+}
+
+// Marks an unmoved rook of the colour on the square as moved: that wing cannot castle.
+static void mark_rook_moved(int sq, int colour) {
+    if (board[sq] != (colour | ROOK)) return;
+    int n = board_index[sq];
+    piece_table[n]->moves_made = 1;
+    side_of(n)->moved |= piece_bit(n);
+}
+
+void read_fen_fields(const char *text, int colour) {
+    en_passant_from = en_passant_to = 0;
+    if (!text) return;
+    while (*text && isspace((unsigned char)*text))
+        text++;
+    const char *side = *text ? next_field(text) : nullptr;
+    const char *castling = side ? next_field(side) : nullptr;
+    if (!castling) return;
+    size_t length = strcspn(castling, " \t\r\n");
+    if (length == 0 || strspn(castling, "KQkq-") < length) return; // no castling field
+    // Each right the field lacks: that rook counts as moved.
+    auto has = [&](char right) { return memchr(castling, right, length) != nullptr; };
+    if (!has('K')) mark_rook_moved(square_at(8, 1), WHITE);
+    if (!has('Q')) mark_rook_moved(square_at(1, 1), WHITE);
+    if (!has('k')) mark_rook_moved(square_at(8, 8), BLACK);
+    if (!has('q')) mark_rook_moved(square_at(1, 8), BLACK);
+    // The en-passant square: behind a pawn of the side that just moved, with its path empty.
+    const char *passant = next_field(castling);
+    if (!passant || passant[0] < 'a' || passant[0] > 'h' || !passant[1]) return;
+    int file = passant[0] - 'a' + 1, rank = passant[1] - '0';
+    int mover = colour == WHITE ? BLACK : WHITE;
+    if ((mover == WHITE && rank != 3) || (mover == BLACK && rank != 6)) return;
+    int step = mover == WHITE ? 1 : -1; // ranks towards the pawn
+    int over = square_at(file, rank), to = square_at(file, rank + step), from = square_at(file, rank - step);
+    if (board[over] != 0 || board[from] != 0 || board[to] != (mover | PAWN)) return;
+    en_passant_from = from;
+    en_passant_to = to;
+}
+
+void set_up_en_passant() {
+    if (!en_passant_to) return;
+    int to = en_passant_to, from = en_passant_from;
+    en_passant_from = en_passant_to = 0;
+    // The pawn must still stand there.
+    int n = board_index[to];
+    if (n < 1 || n > 32 || (board[to] & TYPE_MASK) != PAWN) return;
+    // The game has no move before its first position: when black made the double step,
+    // both sides pass once so that black's move has a place in the game.
+    if (side_of(n) == side_to_move) {
+        for (int pass = 0; pass < 2; pass++) {
+            start_list();
+            play_move(finish_list());
+        }
+        if (side_of(n) == side_to_move) return;
+    }
+    HistoryEntry &last = game_history[HISTORY_SIZE - 1];
+    memset(&last.move, 0, sizeof last.move);
+    last.move.piece = (uint8_t)n;
+    last.move.from = (uint8_t)from;
+    last.move.to = (uint8_t)to;
+    last.key = hash_key;
 }
 
 const char *forsyth_text(const int *squares, int fen) {

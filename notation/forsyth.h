@@ -5,6 +5,16 @@
 // returns the colour to move (WHITE or BLACK).  Letters that cannot be placed
 // and other characters are skipped; castling, en passant and counters are ignored.
 int parse_forsyth(const char *text);
+// Reads the castling and en-passant fields of a FEN text (placement, side,
+// castling, en passant) after parse_forsyth set up its placement: a castling
+// right the field lacks marks that corner's rook as moved; an en-passant square
+// whose capture is possible is kept for set_up_en_passant.  Without the fields
+// nothing changes.  colour is the side to move parse_forsyth returned.
+void read_fen_fields(const char *text, int colour);
+// Once the set-up position's side to move is settled (after white's pass when
+// black moves), records the pawn's double step that the en-passant field names
+// as the last game move, so that the capture is possible; nothing without one.
+void set_up_en_passant();
 // Returns the placement text of a 120-square board (FEN form when fen != 0).
 const char *forsyth_text(const int *squares, int fen);
 // Sets up a Forsyth text, or the standard start for "startpos", as the game

@@ -3,6 +3,7 @@
 #include "position/game.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "common/codes.h"
 #include "common/ports.h"
@@ -193,7 +194,10 @@ int game_state() {
         return STATE_STALEMATE;
     }
     if (e) {
-        if (lacks_mating_material(&white_side) && lacks_mating_material(&black_side)) return STATE_DRAW;
+        // A protocol game is drawn only by the rules: a GUI takes any other claim as false.
+        bool drawn = protocol_mode ? material_is_dead()
+                                   : lacks_mating_material(&white_side) && lacks_mating_material(&black_side);
+        if (drawn) return STATE_DRAW;
         if ((e->flags & MF_FINAL) && (e->flags & MF_REPEAT)) return STATE_DRAW;
     }
     // Otherwise the state says whose turn it is.
@@ -210,4 +214,29 @@ void update_activity() {
         if (game_ply == 1 && !(game_flags & GF_SET_UP)) a *= 3;
     }
     activity_average = (now + 9 * a + 5) / 10;
+}
+
+bool position_check(int colour_to_move) {
+    if (white_side.count[KING] != 1 || black_side.count[KING] != 1) return false;
+    const SideRecord *waiting = colour_to_move == WHITE ? &black_side : &white_side;
+    return !king_attacked(waiting);
+}
+
+bool material_is_dead() {
+    int minors = 0, knights = 0, light = 0, dark = 0;
+    for (const SideRecord *side : {(const SideRecord *)&white_side, (const SideRecord *)&black_side}) {
+        if (side->count[PAWN] || side->count[QUEEN] || side->count[ROOK]) return false;
+        minors += side->count[KNIGHT] + side->count[BISHOP];
+        knights += side->count[KNIGHT];
+    }
+    if (minors <= 1) return true;
+    if (knights) return false; // a knight beside another minor piece can still be mated with
+    for (int sq = 21; sq <= 98; sq++) {
+        if (!(board[sq] & COLOUR_MASK) || (board[sq] & TYPE_MASK) != BISHOP) continue;
+        if ((sq / 10 + sq % 10) % 2 == 0)
+            light++;
+        else
+            dark++;
+    }
+    return light == 0 || dark == 0;
 }

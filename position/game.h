@@ -34,3 +34,9 @@ int find_game_move(int from, int to, uint32_t flags);
 int game_state();
 // Updates the running activity average.
 void update_activity();
+// Tells whether the position can be played: one king per side, and the side
+// to move (colour WHITE or BLACK) cannot capture the enemy king.
+bool position_check(int colour_to_move);
+// Tells whether neither side can ever mate: at most one minor piece in all, or
+// bishops alone, all on squares of one colour.
+bool material_is_dead();

@@ -1,12 +1,12 @@
 // Game clocks and the time budget.
 //
-// One clock per side in whole seconds of the wall clock, indexed by the side's
-// side_number; only one runs at a time.  Every clock operation and the clock
-// settings go through clock_command; the codes below are the operations, any
+// One clock per side in milliseconds of a monotonic clock, indexed by the
+// side's side_number; only one runs at a time.  People and files see whole
+// seconds: clock_command sets and answers in seconds, and the few callers that
+// need the milliseconds (the protocol's hundredths, the search's budget) use
+// the _ms operations.  The codes below are clock_command's operations, any
 // other value sets a clock.
 #pragma once
-
-#include <ctime>
 
 // ---- clock_command codes --------------------------------------------------
 constexpr unsigned CLOCK_START = 0xFFF1;
@@ -19,23 +19,35 @@ constexpr unsigned CLOCK_RESET = 0xFFFA;
 constexpr unsigned CLOCK_LOWEST_CODE = 0xFFF0; // values from here up are operations, not seconds
 
 constexpr int DEFAULT_LEVEL_SECONDS = 300;
-constexpr int SUDDEN_DEATH = 101;     // level_moves meaning all remaining moves
-constexpr unsigned NO_BUDGET = 35999; // time_limit of a move without budget
+constexpr int SUDDEN_DEATH = 101;          // level_moves meaning all remaining moves
+constexpr long NO_BUDGET = 35999L * 1000L; // time_limit of a move without budget, in ms
 
 // ---- Globals --------------------------------------------------------------
-extern unsigned clock_seconds[3]; // [side_number]; entry 0 belongs to no side
-extern int running_clock;         // side_number of the running clock, 0 when none runs
-extern time_t clock_start;        // wall-clock time at which the running clock started
-extern int level_seconds;
-extern int level_moves;
+extern long side_clock_ms[3];   // [side_number]; entry 0 belongs to no side
+extern int running_clock;       // side_number of the running clock, 0 when none runs
+extern long clock_start_ms;     // monotonic time at which the running clock started
+extern int level_seconds;       // the control's seconds
+extern int level_moves;         // moves per control; 1 a fixed time per move, 101 all moves
+extern long level_increment_ms; // added after each own move (the protocol's "level" increment)
+extern long move_time_ms;       // the protocol's "st": a fixed time per move (0: none)
 extern int last_switch_ply;
 extern unsigned long tick_counter;
-extern unsigned time_limit; // seconds for the coming or running search
+extern unsigned long clock_look_period; // time_is_up reads the clock once per this many calls
+extern long time_limit;                 // the budget of the coming or running search, in ms
+extern long time_stop_ms;               // elapsed ms at which the running search stops at any node
 
 // ---- Operations -----------------------------------------------------------
-// Runs a clock operation (or sets a clock to code seconds); returns the query for side.
+// Returns the monotonic time in milliseconds.
+long monotonic_ms();
+// Runs a clock operation (or sets a clock to code seconds); returns the query for side in whole seconds.
 unsigned clock_command(unsigned code, int side);
-// Tells (1) when the running side must stop thinking; reads the wall clock rarely.
-int time_is_up(int limit);
-// Sets time_limit for the coming search.
+// Sets a side's clock to ms; a running clock restarts from now with it.
+void set_clock_ms(int side, long ms);
+// Returns the ms left on a side's clock (the running one less what it used), or for side 0 the ms elapsed.
+long clock_left_ms(int side);
+// Returns the reserve of a control of the given ms: what a search never thinks into.
+long reserve_ms(long control_ms);
+// Tells (1) when the running side must stop thinking; reads the clock once per clock_look_period calls.
+int time_is_up(long limit);
+// Sets time_limit, time_stop_ms and clock_look_period for the coming search.
 void time_budget(int stage_changed);

@@ -29,7 +29,7 @@ constexpr int EASY_MIN_DEPTH = 3;
 
 MoveRecord ponder_move;
 
-static unsigned last_now = 0;
+static long last_now = 0;
 
 // The root list of an interrupted ponder search, relative to list_base.
 static MoveRecord saved_root[MOVE_STACK_SIZE];
@@ -41,9 +41,9 @@ static int saved_game_ply = 0;
 static inline int max_of(int a, int b) { return a > b ? a : b; }
 static inline int min_of(int a, int b) { return a < b ? a : b; }
 
-// Returns the seconds used for this move so far, a ponder search's included.
-static unsigned now_seconds() {
-    last_now = clock_command(CLOCK_QUERY, 0) + ponder_credit;
+// Returns the ms used for this move so far, a ponder search's included.
+static long now_ms() {
+    last_now = clock_left_ms(0) + ponder_credit;
     return last_now;
 }
 
@@ -56,9 +56,9 @@ static void record_root(int cursor, int depth, int s) {
 
 // Applies the time rule between root moves; true when the iteration ends.
 static bool out_of_time() {
-    unsigned now = now_seconds();
+    long now = now_ms();
     if (now <= time_limit) return false;
-    unsigned factor = 1 + (unsigned)max_of(0, (previous_score - root_alpha + FAIL_LOW_START) / FAIL_LOW_STEP);
+    long factor = 1 + max_of(0, (previous_score - root_alpha + FAIL_LOW_START) / FAIL_LOW_STEP);
     if (now > time_limit * factor) {
         stop_iterating = 1;
         return !(search_flags & SF_PONDERING);
@@ -72,7 +72,7 @@ void root_iteration(int depth) {
     int bound = root_mate_bound;
     while (root_cursor <= list_base + ply_count[root_ply]) {
         int cursor = root_cursor;
-        now_seconds();
+        now_ms();
         // Step 1. The most promising remaining move comes to the cursor.
         if (!(move_stack[cursor]->flags & MF_WAS_BEST)) root_select(cursor);
         MoveRecord *m = move_stack[cursor];
@@ -104,7 +104,7 @@ void root_iteration(int depth) {
                     child = search(depth - 1, -s - 1, bound, root_ply);
                 } else if (s >= hi) {
                     record_root(cursor, depth, s);
-                    if (clock_command(CLOCK_QUERY, 0) > time_limit) search_flags |= SF_ABORT;
+                    if (clock_left_ms(0) > time_limit) search_flags |= SF_ABORT;
                     child = search(depth - 1, -bound - 1, -s, root_ply);
                 } else {
                     uint32_t odd_even = depth & 1 ? SO_FIRST_ONLY_ODD : SO_FIRST_ONLY_EVEN;
@@ -239,7 +239,7 @@ void iterate() {
             break;
         }
         // Step 5. Stop rules between iterations.
-        unsigned now = last_now;
+        long now = last_now;
         if (now > time_limit) stop_iterating = 1;
         if (100 * now > LATE_PERCENT * time_limit && best_changed_depth < depth) stop_iterating = 1;
         if (100 * now > EASY_PERCENT * time_limit && best_changed_depth == 0 && depth >= easy_depth)

@@ -26,7 +26,7 @@ int best_changed_depth = 0;
 int first_move_only = 0;
 int stop_iterating = 0;
 
-unsigned ponder_credit = 0;
+long ponder_credit = 0;
 int easy_depth = 0;
 int ponder_interrupted = 0;
 
@@ -49,7 +49,7 @@ void ply_down() {
 
 // Polls the input first: a line typed during a search ends it even when time is left.
 void abort_test() {
-    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up((int)time_limit)))
+    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up(time_limit)))
         search_flags |= SF_ABORT;
 }
 

@@ -37,8 +37,8 @@ extern int best_changed_depth;
 extern int first_move_only;
 extern int stop_iterating;
 
-extern unsigned time_limit; // the move's budget in seconds (defined with the clocks)
-extern unsigned ponder_credit;
+extern long time_limit;    // the move's budget in ms (defined with the clocks)
+extern long ponder_credit; // ms a ponder search already spent on this move
 extern int easy_depth;
 extern int ponder_interrupted;
 

@@ -110,7 +110,7 @@ int ponder() {
 void ponder_hit(int code) {
     if ((game_flags & GF_PONDER) && code == predicted_move) {
         search_flags |= SF_PONDER_HIT;
-        ponder_credit = clock_command(CLOCK_QUERY, 0);
+        ponder_credit = clock_left_ms(0);
         ponder_reply = code;
     } else {
         ponder_reply = code;

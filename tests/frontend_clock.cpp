@@ -1,8 +1,6 @@
 // The clocks, the switch after a move and the time budget.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "frontend/commands.h"
 #include "position/board.h"
 #include "position/game.h"
@@ -19,7 +17,9 @@ void reset_clocks(int seconds, int moves) {
     running_clock = 0;
     level_seconds = seconds;
     level_moves = moves;
-    clock_seconds[1] = clock_seconds[2] = (unsigned)seconds;
+    side_clock_ms[1] = side_clock_ms[2] = seconds * 1000L;
+    level_increment_ms = 0;
+    move_time_ms = 0;
     last_switch_ply = 0;
 }
 
@@ -29,11 +29,11 @@ std::vector<int> top_up_plies(int last) {
     for (int p = 2; p <= last; p++) {
         game_ply = p;
         set_sides();
-        unsigned before = clock_seconds[1];
+        long before = side_clock_ms[1];
         running_clock = 0; // no time is charged between the switches
         clock_command(CLOCK_SWITCH, 0);
-        if (clock_seconds[1] != before) {
-            EXPECT_EQ(clock_seconds[1], before + 75);
+        if (side_clock_ms[1] != before) {
+            EXPECT_EQ(side_clock_ms[1], before + 75000);
             plies.push_back(p);
         }
     }
@@ -58,11 +58,11 @@ TEST(FrontendClock, FortyMovesInFiveMinutesTopsUpEveryTenMovesOnTheConsoleOnly) 
 TEST(FrontendClock, FixedTimePerMoveRefillsTheSideToMove) {
     ASSERT_TRUE(setup_position("startpos"));
     reset_clocks(10, 1);
-    clock_seconds[2] = 3;
+    side_clock_ms[2] = 3000;
     game_ply = 2;
     set_sides();
     clock_command(CLOCK_SWITCH, 0);
-    EXPECT_EQ(clock_seconds[2], 10u);
+    EXPECT_EQ(side_clock_ms[2], 10000);
     EXPECT_EQ(running_clock, 2);
     EXPECT_EQ(last_switch_ply, 2);
     running_clock = 0;
@@ -70,47 +70,109 @@ TEST(FrontendClock, FixedTimePerMoveRefillsTheSideToMove) {
     set_sides();
 }
 
-TEST(FrontendClock, SuddenDeathBudgetAtTheStart) {
+TEST(FrontendClock, TheReserveScalesWithTheControl) {
+    const struct {
+        long control, reserve;
+    } rows[] = {{300000, 5000}, {100000, 5000}, {99000, 4950}, {60000, 3000},
+                {20000, 1000},  {10000, 500},   {1000, 50},    {500, 50}};
+    for (const auto &r : rows)
+        EXPECT_EQ(reserve_ms(r.control), r.reserve) << r.control << " ms";
+}
+
+TEST(FrontendClock, BudgetTable) {
     ASSERT_TRUE(setup_position("startpos"));
-    reset_clocks(300, SUDDEN_DEATH);
     unsigned saved_activity = activity_average;
     long saved_srch = stat_srch;
-    activity_average = 0;
+    activity_average = 0; // the complexity factor stays 10
     stat_srch = 0;
-    // usable 300 - 37 = 263, moves_left 50, c = 10: (10 * 263 / 50) / 10 = 5.
-    time_budget(0);
-    EXPECT_EQ(time_limit, 5u);
-    // Half the moves gone: moves_left 50 - 30 = 20.
-    game_ply = 61;
-    set_sides();
-    time_budget(0);
-    EXPECT_EQ(time_limit, 13u);
-    // A book list takes a tenth, never less than a second.
+    // clock: the side to move's ms; control: seconds and moves; increment and "st" in ms.
+    const struct {
+        const char *what;
+        long clock;
+        int seconds, moves;
+        long increment, move_time;
+        int game_ply;
+        bool book;
+        long budget, stop;
+    } rows[] = {
+        // 295 s above the reserve, an eighth kept back, 50 moves: 5.16 s, the 5 seconds of old.
+        {"sudden death, 300 s, at the start", 300000, 300, SUDDEN_DEATH, 0, 0, 1, false, 5162, 15486},
+        {"sudden death, 300 s, move 31", 300000, 300, SUDDEN_DEATH, 0, 0, 61, false, 12906, 38718},
+        {"a book list takes a tenth", 300000, 300, SUDDEN_DEATH, 0, 0, 1, true, 516, 1548},
+        {"40 moves in 300 s, at the start", 300000, 300, 40, 0, 0, 1, false, 6453, 19359},
+        // A fixed time per move has no budget; the search stops half a second before the 10 s.
+        {"TL 10 / ML 1", 10000, 10, 1, 0, 0, 7, false, NO_BUDGET, 9500},
+        {"40 moves in 20 s, at the start", 20000, 20, 40, 0, 0, 1, false, 415, 1245},
+        // Formerly every search ended at its first clock look here.
+        {"40 moves in 20 s, 4 s left at move 36", 4000, 20, 40, 0, 0, 71, false, 525, 1575},
+        {"40 moves in 20 s, inside the reserve", 800, 20, 40, 0, 0, 71, false, 35, 105},
+        {"30 s + 1 s, at the start", 30000, 30, SUDDEN_DEATH, 1000, 0, 1, false, 1248, 3744},
+        {"30 s + 1 s, 2 s left: capped at half of 0.5 s", 2000, 30, SUDDEN_DEATH, 1000, 0, 81, false, 250,
+         500},
+        {"st 5", 300000, 300, 40, 0, 5000, 1, false, NO_BUDGET, 4750},
+        {"st 0.5", 300000, 300, 40, 0, 500, 1, false, NO_BUDGET, 450},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        reset_clocks(r.seconds, r.moves);
+        side_clock_ms[1] = r.clock;
+        level_increment_ms = r.increment;
+        move_time_ms = r.move_time;
+        game_ply = r.game_ply;
+        set_sides();
+        if (r.book) ply_flags[ply] |= PF_BOOK;
+        time_budget(0);
+        ply_flags[ply] &= ~PF_BOOK;
+        EXPECT_EQ(time_limit, r.budget);
+        EXPECT_EQ(time_stop_ms, r.stop);
+        // The clock is looked at about a hundred times before the stop.
+        EXPECT_LE((long)clock_look_period, r.stop * 10 < 256 ? 256 : r.stop * 10);
+    }
+    reset_clocks(300, SUDDEN_DEATH);
     game_ply = 1;
     set_sides();
-    ply_flags[ply] |= PF_BOOK;
-    time_budget(0);
-    EXPECT_EQ(time_limit, 1u);
-    ply_flags[ply] &= ~PF_BOOK;
-    // A fixed time per move has no budget.
-    level_moves = 1;
-    time_budget(0);
-    EXPECT_EQ(time_limit, NO_BUDGET);
-    level_moves = SUDDEN_DEATH;
     activity_average = saved_activity;
     stat_srch = saved_srch;
 }
 
+TEST(FrontendClock, TheIncrementIsAddedAfterEachOwnMoveOnTheConsoleOnly) {
+    ASSERT_TRUE(setup_position("startpos"));
+    for (bool protocol : {false, true}) {
+        reset_clocks(30, SUDDEN_DEATH);
+        level_increment_ms = 1000;
+        protocol_mode = protocol;
+        running_clock = 1; // white moved
+        clock_start_ms = monotonic_ms();
+        last_switch_ply = 1;
+        game_ply = 2;
+        set_sides();
+        clock_command(CLOCK_SWITCH, 0);
+        long white = side_clock_ms[1];
+        EXPECT_GE(white, protocol ? 29900 : 30900) << protocol;
+        EXPECT_LE(white, protocol ? 30000 : 31000) << protocol;
+        EXPECT_EQ(side_clock_ms[2], 30000);
+        // A turn that ends without a move adds nothing.
+        clock_command(CLOCK_SWITCH, 0);
+        EXPECT_EQ(side_clock_ms[1], white);
+    }
+    protocol_mode = false;
+    reset_clocks(300, SUDDEN_DEATH);
+    running_clock = 0;
+    game_ply = 1;
+    set_sides();
+}
+
 TEST(FrontendClock, AClockNeverGoesBelowZero) {
     reset_clocks(300, SUDDEN_DEATH);
-    clock_seconds[1] = 10;
+    side_clock_ms[1] = 10000;
     running_clock = 1;
-    clock_start = time(nullptr) - 100;
+    clock_start_ms = monotonic_ms() - 100000;
     EXPECT_EQ(clock_command(CLOCK_QUERY, 1), 0u);
+    EXPECT_EQ(clock_left_ms(1), 0);
     EXPECT_GE(clock_command(CLOCK_ELAPSED, 0), 100u);
     EXPECT_EQ(clock_command(CLOCK_QUERY, 2), 300u); // the stopped clock keeps its seconds
     clock_command(CLOCK_STOP, 0);
-    EXPECT_EQ(clock_seconds[1], 0u);
+    EXPECT_EQ(side_clock_ms[1], 0);
     EXPECT_EQ(running_clock, 0);
     EXPECT_EQ(clock_command(CLOCK_ELAPSED, 0), 0u);
 }
@@ -118,40 +180,59 @@ TEST(FrontendClock, AClockNeverGoesBelowZero) {
 TEST(FrontendClock, StartStopSetResetAndQueries) {
     reset_clocks(300, 40);
     EXPECT_EQ(clock_command(120, 2), 120u);
-    EXPECT_EQ(clock_seconds[2], 120u);
+    EXPECT_EQ(side_clock_ms[2], 120000);
     clock_command(CLOCK_START, 1);
     EXPECT_EQ(running_clock, 1);
-    clock_start = time(nullptr) - 20;
+    clock_start_ms = monotonic_ms() - 20000;
     unsigned left = clock_command(CLOCK_PEEK, 1);
     EXPECT_TRUE(left == 280u || left == 279u);
+    // Setting the running clock restarts it from the value set.
+    set_clock_ms(1, 4990);
+    EXPECT_GE(clock_left_ms(1), 4900);
+    EXPECT_LE(clock_left_ms(1), 4990);
+    clock_start_ms = monotonic_ms() - 20000;
+    side_clock_ms[1] = 300000;
     clock_command(CLOCK_STOP, 0);
-    EXPECT_TRUE(clock_seconds[1] == 280u || clock_seconds[1] == 279u);
+    EXPECT_GE(side_clock_ms[1], 279000);
+    EXPECT_LE(side_clock_ms[1], 280000);
     EXPECT_EQ(clock_command(CLOCK_QUERY, 3), 0u);
+    level_increment_ms = 500;
+    move_time_ms = 3000;
     clock_command(CLOCK_RESET, 0);
     EXPECT_EQ(level_seconds, 300);
     EXPECT_EQ(level_moves, SUDDEN_DEATH);
+    EXPECT_EQ(level_increment_ms, 0);
+    EXPECT_EQ(move_time_ms, 0);
 }
 
-TEST(FrontendClock, TimeIsUpLooksOnlyEvery32768thCall) {
+TEST(FrontendClock, TimeIsUpAtTheStopOrAfterThreeBudgets) {
     reset_clocks(100, SUDDEN_DEATH);
-    EXPECT_EQ(time_is_up(1), 0); // no clock runs
+    clock_look_period = LOOK_PERIOD;
+    EXPECT_EQ(time_is_up(1000), 0); // no clock runs
     running_clock = 1;
-    clock_start = time(nullptr) - 96; // 96 + 5 >= 100: under five seconds left
+    clock_start_ms = monotonic_ms() - 96000; // 100 s with a reserve of 5 s: the stop is at 95 s
     tick_counter = 1;
-    EXPECT_EQ(time_is_up(1000), 0);
+    EXPECT_EQ(time_is_up(100000), 0);
     tick_counter = LOOK_PERIOD;
-    EXPECT_EQ(time_is_up(1000), 1);
+    EXPECT_EQ(time_is_up(100000), 1);
     EXPECT_EQ(tick_counter, 32769u);
-    clock_seconds[1] = 1000;
-    // The overshoot brake: three budgets of thinking, without the clock's reserve.
+    // A small stop point is looked at more often.
+    clock_look_period = 512;
+    tick_counter = 512;
+    EXPECT_EQ(time_is_up(100000), 1);
+    clock_look_period = LOOK_PERIOD;
+    side_clock_ms[1] = 1000000;
+    // The overshoot brake: three budgets of thinking, in ms.
     const struct {
-        int elapsed, limit, up;
-    } brakes[] = {{10, 3, 1}, {10, 4, 0}, {9, 3, 1}, {0, 1, 0}, {1, 1, 0}, {3, 1, 1}, {4, 2, 0}, {6, 2, 1}};
+        long elapsed, limit;
+        int up;
+    } brakes[] = {{10000, 3000, 1}, {10000, 4000, 0}, {300, 100, 1},
+                  {0, 1, 0},        {150, 100, 0},    {3000, 1000, 1}};
     for (const auto &b : brakes) {
-        // The "not up" rows stay two seconds clear of the brake, so a clock tick cannot flip them.
-        clock_start = time(nullptr) - b.elapsed;
+        // The "not up" rows stay well clear of the brake, so a slow clock look cannot flip them.
+        clock_start_ms = monotonic_ms() - b.elapsed;
         tick_counter = 0;
-        EXPECT_EQ(time_is_up(b.limit), b.up) << b.elapsed << " s against a budget of " << b.limit;
+        EXPECT_EQ(time_is_up(b.limit), b.up) << b.elapsed << " ms against a budget of " << b.limit;
     }
     running_clock = 0;
 }

@@ -152,14 +152,14 @@ TEST(FrontendCommands, SquareEditsAndPositions) {
 
 TEST(FrontendCommands, NumbersOutOfRangeOrMissingChangeNothing) {
     int saved_seconds = level_seconds, saved_moves = level_moves;
-    unsigned saved_white = clock_seconds[1];
+    long saved_white = side_clock_ms[1];
     long saved_hash = hash_size;
     running_clock = 0;
     level_moves = 40;
     EXPECT_EQ(parse("WT -5"), 0);
     EXPECT_EQ(parse("WT abc"), 0);
     EXPECT_EQ(parse("WT 65521"), 0); // would read as a clock operation
-    EXPECT_EQ(clock_seconds[1], saved_white);
+    EXPECT_EQ(side_clock_ms[1], saved_white);
     EXPECT_EQ(parse("ML 0"), 0);
     EXPECT_EQ(parse("ML 500"), 0);
     EXPECT_EQ(parse("ML -3"), 0);
@@ -172,15 +172,15 @@ TEST(FrontendCommands, NumbersOutOfRangeOrMissingChangeNothing) {
     EXPECT_EQ(hash_size, saved_hash);
     EXPECT_EQ(parse("TL 90"), 0);
     EXPECT_EQ(level_seconds, 90);
-    EXPECT_EQ(clock_seconds[1], 90u);
-    EXPECT_EQ(clock_seconds[2], 90u);
+    EXPECT_EQ(side_clock_ms[1], 90000);
+    EXPECT_EQ(side_clock_ms[2], 90000);
     EXPECT_EQ(parse("TL x"), 0);
     EXPECT_EQ(level_seconds, 90);
     EXPECT_EQ(parse("BT 45"), 0);
-    EXPECT_EQ(clock_seconds[2], 45u);
+    EXPECT_EQ(side_clock_ms[2], 45000);
     level_seconds = saved_seconds;
     level_moves = saved_moves;
-    clock_seconds[1] = clock_seconds[2] = saved_white;
+    side_clock_ms[1] = side_clock_ms[2] = saved_white;
 }
 
 TEST(FrontendCommands, DuringASearchBoardEditsAndTheTableSizeAreHeldUntilItEnds) {

@@ -76,13 +76,13 @@ TEST(FrontendInput, PollInputHandsOverCodesAndKeepsThemPending) {
     running_clock = 0;
     input.type("wt 55\nng\n");
     EXPECT_EQ(poll_input(0), 0); // carried out at once
-    EXPECT_EQ(clock_seconds[1], 55u);
+    EXPECT_EQ(side_clock_ms[1], 55000);
     EXPECT_EQ(poll_input(0), CMD_NEW_GAME);
     EXPECT_EQ(poll_input(-1), CMD_NEW_GAME);
     EXPECT_EQ(poll_input(0), CMD_NEW_GAME);
     EXPECT_EQ(poll_input(1), 0);
     EXPECT_EQ(poll_input(-1), 0);
-    clock_seconds[1] = (unsigned)level_seconds;
+    side_clock_ms[1] = level_seconds * 1000L;
 }
 
 TEST(FrontendInput, LongLinesAreCutAndTheirRestDropped) {

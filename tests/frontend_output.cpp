@@ -41,7 +41,7 @@ struct ThinkingState {
     ThinkingState(long secs, long n) {
         game_flags |= GF_POST;
         running_clock = 0;
-        ponder_credit = (unsigned)secs;
+        ponder_credit = secs * 1000;
         stat_srch = n;
         shown_score = 0;
     }

@@ -102,29 +102,31 @@ static GameResult self_play(const std::vector<std::string> &settings, int max_pl
     return r;
 }
 
-TEST(SearchGame, InstantMovesMakeCompleteLegalGames) {
-    // Five seconds a move: the clock test ends every search at its first look, so each game is quick.
+TEST(SearchGame, FastMovesMakeCompleteLegalGames) {
+    // Forty moves in two seconds, topped up every ten moves: a few dozen milliseconds a move.
     // No pondering (ez), so that every YM finds the engine waiting; the second game shows its thinking.
     const std::vector<std::string> openings[] = {{}, {"d2-d4", "d7-d5", "c2-c4"}};
+    const int max_plies = 300;
     for (int game = 0; game < 2; game++) {
         SCOPED_TRACE(game);
-        std::vector<std::string> settings = {"tl 5", "ml 1", "ez"};
+        std::vector<std::string> settings = {"tl 2", "ml 40", "ez"};
         if (game == 1) settings.push_back("db");
-        GameResult r = self_play(settings, 400, 10000, openings[game]);
+        GameResult r = self_play(settings, max_plies, 10000, openings[game]);
         EXPECT_EQ(r.failure, "");
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_GT(r.plies, 0);
-        EXPECT_TRUE(r.state >= STATE_ENGINE_MATES || r.plies == 400) << "state " << r.state;
+        EXPECT_TRUE(r.state >= STATE_ENGINE_MATES || r.plies == max_plies) << "state " << r.state;
         printf("game %d: %d plies, state %d, longest move %.2f s\n", game, r.plies, r.state, r.longest_move);
     }
 }
 
-TEST(SearchGame, AFixedTimePerMoveIsNeverOverstepped) {
-    // Six seconds a move: the search stops when fewer than five would remain.
-    GameResult r = self_play({"tl 6", "ml 1"}, 8, 10000);
+TEST(SearchGame, AFixedTimePerMoveIsUsedButNeverOverstepped) {
+    // Three seconds a move: the search stops at the reserve, a twentieth of the three seconds.
+    GameResult r = self_play({"tl 3", "ml 1"}, 6, 10000);
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_LT(r.longest_move, 6.0);
+    EXPECT_LT(r.longest_move, 3.0);
+    EXPECT_GT(r.longest_move, 2.5);
 }
 
 // Whole games at the controls of the issue take minutes: run them with ZORNET_LONG_GAMES=1.

@@ -33,8 +33,8 @@ static IterateResult iterate_with(unsigned limit, unsigned used) {
     max_ply = MAX_SEARCH_PLY;
     clear_node_counters();
     generate_moves(SELECT_ALL, 1);
-    time_limit = limit;
-    ponder_credit = used;
+    time_limit = limit * 1000L; // the helper takes seconds; the search counts milliseconds
+    ponder_credit = used * 1000L;
     iterate();
     r.completed = root_cursor > list_base + ply_count[ply];
     r.best = *move_stack[ply_first[ply]];
@@ -149,8 +149,8 @@ TEST(SearchPonder, AFailHighOfTheFirstRootMoveAfterTheBudgetEndsAPonderSearch) {
         ASSERT_TRUE(search_position("8/8/8/8/8/2k5/2p5/2K5 b - - 0 1", 6));
         search_flags |= SF_PONDERING;
         running_clock = 1;
-        clock_seconds[1] = 10000;
-        clock_start = time(nullptr) - row.started_ago;
+        side_clock_ms[1] = 10000000;
+        clock_start_ms = monotonic_ms() - row.started_ago * 1000L;
         iterate_with(50, 0);
         running_clock = 0;
         bool aborted = (search_flags & SF_ABORT) != 0;
