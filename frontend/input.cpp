@@ -134,7 +134,14 @@ int poll_input(int mode) {
     if (mode < 0 || input_file) return 0;
     // One line, copied to the log as read.
     const char *text = read_console_line();
-    if (!text) return 0;
+    if (!text) {
+        // A GUI that closed the pipe answers no search: in protocol mode it ends as "quit" would.
+        if (protocol_mode && input_ended && (search_flags & SF_SEARCHING) && buffer_start == buffer_end) {
+            pending_code = CMD_EXIT;
+            ponder_hit(pending_code);
+        }
+        return pending_code;
+    }
     char copy[LINE_SIZE];
     strcpy(copy, text);
     log_input(copy);

@@ -93,6 +93,20 @@ static void protocol_error(const char *kind, const char *word) {
     console_print("Error (%s): %.*s\n", kind, WORD_SIZE - 1, word);
 }
 
+// Reads the n-th word of the line as a whole number; on failure sends the error form for the command.
+static bool number_argument(const char *line, int n, long low, long high, long *value, const char *command) {
+    char number[WORD_SIZE];
+    if (!line_word(line, n, number)) {
+        protocol_error("missing number", command);
+        return false;
+    }
+    if (!whole_number(number, low, high, value)) {
+        protocol_error("bad number", command);
+        return false;
+    }
+    return true;
+}
+
 // Tells whether a word looks like a move in any form the engine reads.
 static bool move_shaped(const char *word) {
     static const char *const castling[] = {"O-O", "O-O-O", "0-0", "0-0-0", "OO", "OOO", "00", "000"};
@@ -107,7 +121,7 @@ static bool move_shaped(const char *word) {
     bool square = false;
     for (size_t i = 0; i < length; i++) {
         char c = core[i];
-        if (!strchr("abcdefgh12345678KQRBNPqrbnxX-=:", c)) return false;
+        if (!strchr("abcdefgh12345678KQRBNPkqrbnxX-=:", c)) return false;
         if (i > 0 && c >= '1' && c <= '8' && core[i - 1] >= 'a' && core[i - 1] <= 'h') square = true;
     }
     return square;
@@ -168,13 +182,13 @@ static int move_step(const char *word) {
 
 // "level MOVES MINUTES[:SECONDS] INCREMENT".
 static void level_command(const char *line) {
-    char moves_word[WORD_SIZE], base_word[WORD_SIZE], increment_word[WORD_SIZE];
+    char base_word[WORD_SIZE], increment_word[WORD_SIZE];
     long moves;
-    if (!line_word(line, 1, moves_word) || !line_word(line, 2, base_word) ||
-        !line_word(line, 3, increment_word) || !whole_number(moves_word, 0, INT_MAX, &moves)) {
+    if (!line_word(line, 2, base_word) || !line_word(line, 3, increment_word)) {
         protocol_error("missing number", "level");
         return;
     }
+    if (!number_argument(line, 1, 0, INT_MAX, &moves, "level")) return;
     long minutes = 0, seconds = 0;
     char *colon = strchr(base_word, ':');
     if (colon) *colon = 0;
@@ -212,12 +226,8 @@ static int engine_clock(bool own) {
 
 // "time N" / "otim N": a clock in hundredths of a second, kept exactly.
 static void clock_line(const char *line, bool own) {
-    char number[WORD_SIZE];
     long centis;
-    if (!line_word(line, 1, number) || !whole_number(number, LONG_MIN, LONG_MAX, &centis)) {
-        protocol_error("missing number", own ? "time" : "otim");
-        return;
-    }
+    if (!number_argument(line, 1, LONG_MIN, LONG_MAX, &centis, own ? "time" : "otim")) return;
     if (centis < 0) centis = 0;
     if (centis > MAX_PROTOCOL_CENTIS) centis = MAX_PROTOCOL_CENTIS;
     int side = engine_clock(own);
@@ -252,12 +262,8 @@ static bool move_time_command(const char *line) {
 
 // "sd N": the deepest iteration.
 static void depth_command(const char *line) {
-    char number[WORD_SIZE];
     long depth;
-    if (!line_word(line, 1, number) || !whole_number(number, LONG_MIN, LONG_MAX, &depth)) {
-        protocol_error("missing number", "sd");
-        return;
-    }
+    if (!number_argument(line, 1, LONG_MIN, LONG_MAX, &depth, "sd")) return;
     if (depth < 1) depth = 1;
     if (depth > DEEPEST_ITERATION) depth = DEEPEST_ITERATION;
     depth_cap = (int)depth;
@@ -384,10 +390,7 @@ int protocol_command(const char *line) {
     if (strcasecmp(word, "remove") == 0) return CMD_UNDO;
     if (strcasecmp(word, "ping") == 0) {
         long n;
-        if (has_second && whole_number(second, LONG_MIN, LONG_MAX, &n))
-            console_print("pong %ld\n", n);
-        else
-            protocol_error("missing number", "ping");
+        if (number_argument(line, 1, LONG_MIN, LONG_MAX, &n, "ping")) console_print("pong %ld\n", n);
         return 0;
     }
     if (strcasecmp(word, "hint") == 0) {
@@ -408,6 +411,10 @@ int protocol_command(const char *line) {
     if (strcasecmp(word, "setboard") == 0) {
         char text[LINE_SIZE + 4] = "PO ";
         size_t length = strlen(line);
+        if (!has_second) {
+            console_print("telluser Illegal position\n");
+            return 0;
+        }
         copy_text(text + 3, sizeof text - 3,
                   line + (length > SETBOARD_TEXT_START ? SETBOARD_TEXT_START : length));
         int code = parse_command(text);

@@ -117,14 +117,14 @@ void set_up_en_passant() {
     // The pawn must still stand there.
     int n = board_index[to];
     if (n < 1 || n > 32 || (board[to] & TYPE_MASK) != PAWN) return;
-    // The game has no move before its first position: when black made the double step,
-    // both sides pass once so that black's move has a place in the game.
-    if (side_of(n) == side_to_move) {
+    if (side_of(n) == side_to_move) return;
+    // The game has no move before its first position: when white is to move, both sides
+    // pass once so that black's double step has a place in the game.
+    if (game_ply < 2) {
         for (int pass = 0; pass < 2; pass++) {
             start_list();
             play_move(finish_list());
         }
-        if (side_of(n) == side_to_move) return;
     }
     HistoryEntry &last = game_history[HISTORY_SIZE - 1];
     memset(&last.move, 0, sizeof last.move);

@@ -118,6 +118,14 @@ static int coordinate_move(const char *word) {
     return 0;
 }
 
+// Returns the type of the piece a ply-0 move moves, as it stands in the game position.  During a
+// search the records have moved on (a pawn may have promoted deep in the tree), so the type is
+// read from the snapshot the main loop took of the game position.
+static int game_piece_type(const MoveRecord *m) {
+    if (search_flags & SF_SEARCHING) return display_board[m->from] & TYPE_MASK;
+    return piece_table[m->piece]->code & TYPE_MASK;
+}
+
 // Reads standard algebraic notation: "e4", 'Nbd7', 'N1f3', 'exd8=Q', 'exd6ep'.
 static int algebraic_move(const char *word) {
     int last = (int)strlen(word) - 1;
@@ -151,7 +159,7 @@ static int algebraic_move(const char *word) {
         for (int slot = 1; slot <= ply_count[0]; slot++) {
             const MoveRecord *m = move_stack[slot];
             if ((m->flags & MF_NONE) || m->to != to || m->piece >= PIECE_RECORDS) continue;
-            if ((piece_table[m->piece]->code & TYPE_MASK) != type) continue;
+            if (game_piece_type(m) != type) continue;
             if (flags && !(m->flags & (uint32_t)flags)) continue;
             if (file && m->from % 10 != file) continue;
             if (row && m->from / 10 != row) continue;

@@ -1,6 +1,7 @@
 // The move reader: every accepted word form, refusals and the letter readers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "frontend/commands.h"
@@ -173,4 +174,17 @@ TEST(NotationMoveReader, PromotionSuffixAndLetterPiece) {
                    {'@', '1', OFF_BOARD_SQUARE}};
     for (const auto &s : squares)
         EXPECT_EQ(square_of(s.letter, s.digit), s.square) << s.letter << s.digit;
+}
+
+TEST(NotationMoveReader, DuringASearchPieceTypesComeFromTheGamePosition) {
+    // A pawn that a search promoted deep in its tree is still a pawn in the game's list.
+    ASSERT_TRUE(setup_position("4k3/8/8/4p3/8/8/8/4K3 b - - 0 1"));
+    memcpy(display_board, board, sizeof display_board); // the main loop's snapshot of the game position
+    int pawn = board_index[square_at(5, 5)];
+    int code = piece_table[pawn]->code;
+    piece_table[pawn]->code = BLACK | QUEEN;
+    search_flags |= SF_SEARCHING;
+    EXPECT_EQ(move_of(parse_move("e4")), "e5e4");
+    search_flags &= ~SF_SEARCHING;
+    piece_table[pawn]->code = code;
 }

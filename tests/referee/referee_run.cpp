@@ -10,9 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A referee run that takes longer than this has hung (every test bounds its match far below).
-constexpr int RUN_LIMIT_MS = 110000;
-
 std::string file_text(const std::string &path) {
     std::string text;
     FILE *f = fopen(path.c_str(), "rb");
@@ -38,7 +35,7 @@ static long clock_ms() {
     return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir_in) {
+RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir_in, long limit_ms) {
     std::string dir = dir_in.empty() ? fresh_directory() : dir_in;
     std::string out_path = dir + "/referee.out", err_path = dir + "/referee.err";
     std::vector<char *> argv;
@@ -64,7 +61,7 @@ RefereeRun run_referee(const std::vector<std::string> &args, const std::string &
     for (;;) {
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
-        if (clock_ms() - start > RUN_LIMIT_MS) {
+        if (clock_ms() - start > limit_ms) {
             kill(pid, SIGTERM);
             waitpid(pid, &status, 0);
             break;

@@ -11,8 +11,13 @@ struct RefereeRun {
     long elapsed_ms = 0;
 };
 
-// Runs zornet-referee with the arguments in a fresh directory and collects what it wrote.
-RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir = "");
+// A referee run that takes longer than this has hung (every test bounds its match far below).
+constexpr long RUN_LIMIT_MS = 110000;
+
+// Runs zornet-referee with the arguments in a fresh directory and collects what it wrote; a run
+// longer than limit_ms is killed.
+RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir = "",
+                       long limit_ms = RUN_LIMIT_MS);
 // Returns a fresh empty directory.
 std::string fresh_directory();
 // Returns the contents of a file, or "" when it cannot be read.

@@ -1,0 +1,72 @@
+// ZORNET against Debian's fairymax through the referee: whole games at real
+// controls, with and without pondering, from the start and from a middlegame
+// set up by "setboard".  The referee fails a game on an illegal move, a false
+// claim, a time forfeit, a hang or a crash; these tests also hold ZORNET's
+// clock above the reserve its budget keeps.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/referee/referee_run.h"
+
+namespace {
+
+const std::string ZORNET = std::string(ZORNET_BINARY) + " xboard";
+// The first middlegame of the referee's positions (after 8...d5 of an Italian game).
+const std::string MIDDLEGAME = "r1bqk2r/ppp2ppp/2n2n2/3p4/2BPP3/5N2/PP1N1PPP/R2QK2R w KQkq d6 0 9";
+
+struct Game {
+    std::string control; // the referee's "M T I"
+    bool hard;           // ZORNET ponders
+    bool zornet_white;   // engine 1 has white: ZORNET is engine 1 or engine 2
+    std::string fen;     // "" from the start
+    int max_plies;
+    long reserve_ms; // ZORNET's budget never spends this much of its clock
+};
+
+// Plays one game and checks the referee's verdict and ZORNET's lowest clock.
+void play(const Game &g) {
+#ifdef ZORNET_SANITIZED
+    GTEST_SKIP() << "timed games are played by the Release build only";
+#endif
+    if (installed_program("fairymax").empty())
+        GTEST_SKIP() << "fairymax is not installed (Debian package fairymax puts it in /usr/games)";
+    std::string dir = fresh_directory();
+    std::string engine = g.zornet_white ? "1" : "2";
+    std::vector<std::string> args = {
+        "--games",          "1",     "--tc", g.control, "--max-plies", std::to_string(g.max_plies), "--pgn",
+        dir + "/games.pgn", "--log", dir};
+    if (g.hard) args.insert(args.end(), {"--hard", engine});
+    if (!g.fen.empty()) args.insert(args.end(), {"--fen", g.fen});
+    if (g.zornet_white)
+        args.insert(args.end(), {ZORNET, "fairymax"});
+    else
+        args.insert(args.end(), {"fairymax", ZORNET});
+    RefereeRun run = run_referee(args, dir, 290000);
+    printf("%s", run.output.c_str());
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output.find("FAULT"), std::string::npos) << run.output;
+    // ZORNET's lowest clock against its reserve (a little pipe time allowed).
+    std::smatch m;
+    const std::regex clock("\\(engine " + engine + "\\) min clock (-?[0-9.]+) s");
+    ASSERT_TRUE(std::regex_search(run.output, m, clock)) << run.output;
+    EXPECT_GE(std::stod(m[1]) * 1000, g.reserve_ms - 50.0) << run.output;
+}
+
+} // namespace
+
+// Forty moves in twenty seconds: a reserve of one second.
+TEST(ZornetGames, FortyInTwentyAsWhite) { play({"40 20 0", false, true, "", 120, 1000}); }
+TEST(ZornetGames, FortyInTwentyPonderingAsBlack) { play({"40 20 0", true, false, "", 100, 1000}); }
+TEST(ZornetGames, FortyInTwentyFromAMiddlegameAsWhite) {
+    play({"40 20 0", false, true, MIDDLEGAME, 100, 1000});
+}
+TEST(ZornetGames, FortyInTwentyFromAMiddlegameAsBlack) {
+    play({"40 20 0", false, false, MIDDLEGAME, 100, 1000});
+}
+// One minute, sudden death: a reserve of three seconds.
+TEST(ZornetGames, OneMinuteSuddenDeathPonderingAsWhite) { play({"0 60 0", true, true, "", 110, 3000}); }
+// Thirty seconds plus one a move: a reserve of a second and a half.
+TEST(ZornetGames, ThirtySecondsPlusOneAsWhite) { play({"0 30 1", false, true, "", 90, 1500}); }
