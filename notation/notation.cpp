@@ -61,6 +61,21 @@ char piece_letter(int code) {
     return c;
 }
 
+const char *diagram_row(const int *squares, int rank) {
+    static char line[DIAGRAM_ROW_SIZE];
+    int n = 0;
+    line[n++] = ':';
+    for (int file = 1; file <= 8; file++) {
+        char c = piece_letter(squares[square_at(file, rank)]);
+        if (c == ' ' && (rank + file) % 2 == 0) c = ':'; // the dark squares
+        line[n++] = c;
+        line[n++] = ':';
+    }
+    line[n++] = '\n';
+    line[n] = 0;
+    return line;
+}
+
 // Appends text to the move buffer without passing its end.
 static void append(char *buffer, const char *text) {
     size_t len = strlen(buffer);

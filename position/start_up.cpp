@@ -119,7 +119,9 @@ void new_position(int mode) {
         game_flags &= ~GF_SET_UP;
         game_flags |= GF_SELECTIVE;
     } else {
+        // The empty board is the set-up position until a square is edited.
         game_flags |= GF_SET_UP;
+        memcpy(setup_board, board, sizeof board);
     }
     position_rebuilt();
 }
