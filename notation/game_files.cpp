@@ -197,11 +197,10 @@ static void list_board() {
     listing_column = 0;
 }
 
-// Brings the side pointers, the ply-0 list and the game state up to date.
+// Brings the side pointers, the ply-0 list and the game state up to date (a mating move gets its mark).
 static void judge_position() {
     set_sides();
     turn_side = side_to_move;
-    update_activity();
     generate_moves(SELECT_ALL, 1);
     game_state();
 }

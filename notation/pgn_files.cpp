@@ -263,7 +263,7 @@ static void read_token(int first, char *text) {
 // What the reader knows of the wanted game's movetext so far.
 struct MovetextState {
     bool after_number; // the last token was a move number
-    bool broken;       // a move did not read: the rest of the game is not played
+    bool ended;        // the game ended, or a move did not read: nothing more is played
 };
 
 // Tells whether a token consists of dots only.
@@ -292,7 +292,12 @@ static bool pass_in_game() {
 
 // Acts on one movetext token of the wanted game.
 static void play_token(char *token, MovetextState *s) {
-    if (s->broken || is_termination_marker(token) || token[0] == '$') return;
+    if (s->ended || token[0] == '$') return;
+    // The termination marker ends the game: nothing after it before the next tag is a move.
+    if (is_termination_marker(token)) {
+        s->ended = true;
+        return;
+    }
     set_sides();
     turn_side = side_to_move;
     // A move number, with the move glued to it or not ('12.', '12...Nf6', '1.e4'); a bare number too.
@@ -317,7 +322,7 @@ static void play_token(char *token, MovetextState *s) {
     // white to move).  Dots after a number with black to move only say that black moves next.
     if (strcmp(p, "--") == 0 || only_dots(p)) {
         if (only_dots(p) && after_number && side_to_move->colour == BLACK) return;
-        if (!pass_in_game()) s->broken = true;
+        if (!pass_in_game()) s->ended = true;
         return;
     }
     // Annotation glyphs after the move ('e4!?', 'Nc6?!'); a token of glyphs alone is skipped.
@@ -330,7 +335,7 @@ static void play_token(char *token, MovetextState *s) {
     int slot = parse_move(p);
     if (slot == 0) {
         // Playing on would put the later moves on the wrong position.
-        s->broken = true;
+        s->ended = true;
         return;
     }
     play_move(slot);

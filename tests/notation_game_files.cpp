@@ -553,8 +553,8 @@ TEST(GameFilesPgn, MovetextInTheFormsOfOtherPrograms) {
         {"1. e4 {comment} 1. ... e5 2. Nf3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -"},
         // A move that does not read ends the game there: the later moves would land on the wrong position.
         {"1. e4 e5 2. Ke3 Nc6 3. d4", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
-        // Results and the game's end.
-        {"1. d4 d5 1/2-1/2", "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq -"},
+        // The termination marker ends the game: what follows it before the next tag plays nothing.
+        {"1. d4 d5 1/2-1/2 2. c4", "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq -"},
     };
     std::string dir = make_run_directory(), name = dir + "/forms.pgn";
     for (const auto &r : rows) {
