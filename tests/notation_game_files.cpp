@@ -617,7 +617,7 @@ TEST(GameFilesPgn, BadFilesNeverCrashOrOverflow) {
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"},
         {"stray closing brackets", tags + "1. e4 ) } ] e5 *\n",
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
-        {"NUL bytes", tags + std::string("1. e4\0\0 e5\0 *\n", 16),
+        {"NUL bytes", tags + std::string("1. e4\0\0 e5\0 *\n", 14),
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
         {"a pass while in check", "[FEN \"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1\"]\n\n1. -- Kd7 *\n",
          "4k3/8/8/8/8/8/4r3/4K3 w - -"},
