@@ -154,10 +154,8 @@ template <int C, bool ADD, int D> static inline void continue_ray(PieceRecord *s
     own_of<C>().mobility += c;
 }
 
-// Extends (ADD) or cuts the rays of colour C's sliders that pass through sq, lowest slot first.
-template <int C, bool ADD> static inline void rays_through(int sq) {
-    SideRecord &side = own_of<C>();
-    uint32_t set = side.attacks[sq] & side.sliders & SET_SLOTS;
+// Extends (ADD) or cuts the rays of colour C's sliders in set, which pass through sq, lowest slot first.
+template <int C, bool ADD> static void rays_through(int sq, uint32_t set) {
     while (set) {
         int slot = __builtin_ctz(set) + 1;
         set &= set - 1;
@@ -200,10 +198,27 @@ template <int C> static inline int key_index(int t, int sq) {
     return (C == WHITE ? 0 : 600) + kind_of_type[t] * 100 + sq;
 }
 
+// The tens and units digits of every square number, looked up instead of divided out.
+struct SquareDigits {
+    uint8_t tens[BOARD_SQUARES];
+    uint8_t units[BOARD_SQUARES];
+};
+static constexpr SquareDigits make_square_digits() {
+    SquareDigits d{};
+    for (int sq = 0; sq < BOARD_SQUARES; sq++) {
+        d.tens[sq] = (uint8_t)(sq / 10);
+        d.units[sq] = (uint8_t)(sq % 10);
+    }
+    return d;
+}
+static constexpr SquareDigits square_digits = make_square_digits();
+
 // Returns the file 0..7 of a playing square.
-static inline int file_index(int sq) { return sq % 10 - 1; }
+static inline int file_index(int sq) { return square_digits.units[sq] - 1; }
 // Returns colour C's relative rank of a playing square less one (0..7).
-template <int C> static inline int rank_index(int sq) { return C == WHITE ? 9 - sq / 10 : sq / 10 - 2; }
+template <int C> static inline int rank_index(int sq) {
+    return C == WHITE ? 9 - square_digits.tens[sq] : square_digits.tens[sq] - 2;
+}
 
 template <int C> static void place_side(int n, int sq) {
     SideRecord &own = own_of<C>();
@@ -256,9 +271,11 @@ template <int C> static void place_side(int n, int sq) {
     }
     // Keys.
     hash_key ^= k;
-    // Cut the rays through sq.
-    rays_through<WHITE, false>(sq);
-    rays_through<BLACK, false>(sq);
+    // Cut the rays through sq (white's cuts leave black's sets at sq as they are).
+    uint32_t white_rays = white_side.attacks[sq] & white_side.sliders & SET_SLOTS;
+    uint32_t black_rays = black_side.attacks[sq] & black_side.sliders & SET_SLOTS;
+    if (white_rays) rays_through<WHITE, false>(sq, white_rays);
+    if (black_rays) rays_through<BLACK, false>(sq, black_rays);
 }
 
 template <int C> static void remove_side(int n, int sq) {
@@ -301,9 +318,11 @@ template <int C> static void remove_side(int n, int sq) {
     }
     // Keys.
     hash_key ^= k;
-    // Extend the rays through sq.
-    rays_through<WHITE, true>(sq);
-    rays_through<BLACK, true>(sq);
+    // Extend the rays through sq (white's extensions leave black's sets at sq as they are).
+    uint32_t white_rays = white_side.attacks[sq] & white_side.sliders & SET_SLOTS;
+    uint32_t black_rays = black_side.attacks[sq] & black_side.sliders & SET_SLOTS;
+    if (white_rays) rays_through<WHITE, true>(sq, white_rays);
+    if (black_rays) rays_through<BLACK, true>(sq, black_rays);
 }
 
 void place_piece(int n, int sq) {
