@@ -66,17 +66,17 @@ template <int C, bool ADD, int D> static inline int visit_step(uint32_t b, int s
     return 1;
 }
 
-// Walks from sq along D over the empty squares and the first occupied one, stopping
+// Walks from sq along d over the empty squares and the first occupied one, stopping
 // before the border; returns the number of squares visited.
-template <int C, bool ADD, int D, bool ROOKS> static inline int walk_ray(uint32_t b, int sq) {
+template <int C, bool ADD, bool ROOKS> static inline int walk_ray(uint32_t b, int sq, int d) {
     SideRecord &own = own_of<C>();
-    int s = sq + D, c = 0, code;
+    int s = sq + d, c = 0, code;
     while ((code = board[s]) == 0) {
         if (ADD)
             own.attacks[s] |= b;
         else
             own.attacks[s] &= ~b;
-        s += D;
+        s += d;
         c++;
     }
     if (code == BORDER) return c;
@@ -88,7 +88,7 @@ template <int C, bool ADD, int D, bool ROOKS> static inline int walk_ray(uint32_
 // Walks one ray of a slider placed or removed on sq, counting into total and its forward mobility.
 template <int C, bool ADD, int D, bool ROOKS>
 static inline void slider_ray(PieceRecord *rec, uint32_t b, int sq, int &total) {
-    int c = walk_ray<C, ADD, D, ROOKS>(b, sq);
+    int c = walk_ray<C, ADD, ROOKS>(b, sq, D);
     if (forward_step<C, D>()) rec->forward_mobility += ADD ? c : -c;
     total += c;
 }
@@ -143,52 +143,22 @@ template <int C, bool ADD> static inline void visit_own_attacks(PieceRecord *rec
     own_of<C>().mobility += c;
 }
 
-// Continues the ray of a slider of colour C (bit b) beyond sq along D, extending (ADD) or
-// cutting it, and brings the slider's counts up to date.
-template <int C, bool ADD, int D> static inline void continue_ray(PieceRecord *slider, uint32_t b, int sq) {
-    int c = walk_ray<C, ADD, D, true>(b, sq);
-    if (c == 0) return;
-    if (!ADD) c = -c;
-    if (forward_step<C, D>()) slider->forward_mobility += c;
-    slider->mobility += c;
-    own_of<C>().mobility += c;
-}
-
-// Extends (ADD) or cuts the rays of colour C's sliders in set, which pass through sq, lowest slot first.
+// Extends (ADD) or cuts the rays of colour C's sliders in set, which pass through sq, lowest slot
+// first.  The step comes from the table at run time: a jump per direction costs more than the
+// walk saves.
 template <int C, bool ADD> static void rays_through(int sq, uint32_t set) {
+    constexpr int FWD = C == WHITE ? -10 : 10;
     while (set) {
         int slot = __builtin_ctz(set) + 1;
         set &= set - 1;
         PieceRecord *slider = piece_table[number_of<C>(slot)];
-        uint32_t b = 1u << (slot - 1);
-        switch (ray_step(sq - slider->square)) {
-        case -11:
-            continue_ray<C, ADD, -11>(slider, b, sq);
-            break;
-        case -10:
-            continue_ray<C, ADD, -10>(slider, b, sq);
-            break;
-        case -9:
-            continue_ray<C, ADD, -9>(slider, b, sq);
-            break;
-        case -1:
-            continue_ray<C, ADD, -1>(slider, b, sq);
-            break;
-        case 1:
-            continue_ray<C, ADD, 1>(slider, b, sq);
-            break;
-        case 9:
-            continue_ray<C, ADD, 9>(slider, b, sq);
-            break;
-        case 10:
-            continue_ray<C, ADD, 10>(slider, b, sq);
-            break;
-        case 11:
-            continue_ray<C, ADD, 11>(slider, b, sq);
-            break;
-        default:
-            break;
-        }
+        int step = ray_step(sq - slider->square);
+        int c = walk_ray<C, ADD, true>(1u << (slot - 1), sq, step);
+        if (c == 0) continue;
+        if (!ADD) c = -c;
+        if (step * FWD > 10) slider->forward_mobility += c;
+        slider->mobility += c;
+        own_of<C>().mobility += c;
     }
 }
 
