@@ -9,6 +9,18 @@
 
 #include "position/board.h"
 
+// The slot bit of every piece number 0..33 as piece_bit gives it, looked up instead of shifted.
+struct NumberBits {
+    uint32_t bit[PIECE_RECORDS];
+};
+static constexpr NumberBits make_number_bits() {
+    NumberBits t{};
+    for (int n = 0; n < PIECE_RECORDS; n++)
+        t.bit[n] = 1u << ((n - 1) & 15);
+    return t;
+}
+static constexpr NumberBits number_bits = make_number_bits();
+
 // The side record of colour C.
 template <int C> static inline SideRecord &own_of() { return C == WHITE ? white_side : black_side; }
 // The side record of colour C's enemy.
@@ -24,7 +36,7 @@ template <int C> static constexpr int number_of(int slot) { return C == WHITE ? 
 template <int C, bool ADD, bool ROOKS>
 static inline void touch_piece(uint32_t b, int s, int code, uint32_t a) {
     SideRecord &own = own_of<C>();
-    uint32_t v = piece_bit(board_index[s]);
+    uint32_t v = number_bits.bit[board_index[s]];
     if (code & C) {
         if (ADD) {
             own.defended |= v;
@@ -195,7 +207,7 @@ template <int C> static void place_side(int n, int sq) {
     SideRecord &enemy = enemy_of<C>();
     // The board arrays.
     PieceRecord *rec = piece_table[n];
-    uint32_t bit = piece_bit(n);
+    uint32_t bit = number_bits.bit[n];
     int code = rec->code, t = code & TYPE_MASK;
     rec->square = sq;
     board_index[sq] = n;
@@ -252,7 +264,7 @@ template <int C> static void remove_side(int n, int sq) {
     SideRecord &own = own_of<C>();
     // The board arrays.
     PieceRecord *rec = piece_table[n];
-    uint32_t bit = piece_bit(n);
+    uint32_t bit = number_bits.bit[n];
     int code = rec->code, t = code & TYPE_MASK;
     rec->square = 0;
     board[sq] = board_index[sq] = board_mask[sq] = 0;
