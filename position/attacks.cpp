@@ -32,7 +32,8 @@ template <int C> static constexpr int number_of(int slot) { return C == WHITE ? 
 
 // Brings the status sets of the piece (code) on s up to date after the own piece with
 // bit b started (ADD) or stopped attacking it; a is the own attack set of s now.
-// ROOKS tells whether b can be a rook slot at all (only a rook's can).
+// ROOKS tells whether b can be a rook slot at all: slots 3 and 4 always hold the two home
+// rooks (extra pieces of a set-up and promotions use pawn slots), so only a rook's bit can.
 template <int C, bool ADD, bool ROOKS>
 static inline void touch_piece(uint32_t b, int s, int code, uint32_t a) {
     SideRecord &own = own_of<C>();
