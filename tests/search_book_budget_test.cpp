@@ -32,13 +32,13 @@ TEST(BookBudget, ABookListGetsATenthOfTheBudget) {
     level_moves = SUDDEN_DEATH;
     unsigned searched = start_budget(false);
     unsigned book = start_budget(true);
-    ASSERT_GE(searched, 100u);
-    EXPECT_EQ(book, searched / 10);
     level_moves = saved_moves;
     clock_seconds[1] = saved_clock;
     activity_average = saved_activity;
     engine_side = 0;
     game_flags = 0;
+    EXPECT_GE(searched, 100u);
+    EXPECT_EQ(book, searched / 10);
 }
 
 } // namespace
