@@ -47,8 +47,10 @@ void end_root() {
     iteration_depth = 0;
 }
 
-// Fixes the generator after its clock seeding, so that a failure can be rerun.
+// Fixes the generator after its clock seeding, so that a failure can be rerun.  The keys
+// come from the same generator: they are drawn first.
 void fix_random_seed() {
+    start_engine();
     random_below(1);
     rand_seed = 0x2545F491u;
 }
