@@ -241,8 +241,7 @@ static void act_on(int code) {
     }
 }
 
-// Brings the bookkeeping up to date for the new turn; returns the first legal slot or 0.
-static int end_turn() {
+int end_turn() {
     set_sides();
     turn_side = side_to_move;
     update_activity();

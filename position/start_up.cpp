@@ -79,6 +79,7 @@ void new_position(int mode) {
     turn_side = nullptr;
     activity_average = 0;
     stage_open = stage_middle = stage_end = ending_code = 0;
+    opening_class = 0; // a new game or set-up has no opening yet; the next end of turn asks the book
     hash_key = pawn_key = 0;
     memset(board, 0, sizeof board);
     memset(board_index, 0, sizeof board_index);

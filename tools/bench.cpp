@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "book/book.h"
 #include "common/codes.h"
 #include "eval/stage.h"
 #include "notation/forsyth.h"
@@ -63,6 +64,7 @@ static void set_up(const char *fen) {
     set_up_game(fen);
     game_flags = GF_SELECTIVE; // book off, no thinking output
     compute_game_stage();
+    book_class(); // the class the game would have: the closed-opening tables apply as in play
     update_activity();
     hash_mark_empty();
 }
