@@ -169,13 +169,12 @@ int read_input() {
     bool pondered = false;
     int code = 0;
     while (code == 0) {
-        // Once the input has ended no reply can end a ponder search: the wait ends as EX does.
+        // Once the input has ended there is nothing to ponder for: poll_input answers EX.
         if ((game_flags & GF_PONDER) && !pondered && !input_at_end()) {
             code = ponder();
             pondered = true;
         } else {
             code = poll_input(0);
-            if (code == 0 && input_ended) code = CMD_EXIT;
         }
     }
     return code;
