@@ -41,9 +41,9 @@ void play_move(int slot) {
 }
 
 int take_back() {
-    // Nothing before the first move or a passed turn.
+    // Nothing before the first move since the set-up, or a passed turn.
     const MoveRecord *last = get_move(1);
-    if (game_ply <= 1 || !last || (last->flags & MF_NONE)) return 0;
+    if (game_ply <= set_up_ply || !last || (last->flags & MF_NONE)) return 0;
     // Rotate the window back; the move taken back waits at index 0 for a replay.
     HistoryEntry taken = game_history[HISTORY_SIZE - 1];
     memmove(&game_history[1], &game_history[0], (HISTORY_SIZE - 1) * sizeof(HistoryEntry));
@@ -158,9 +158,11 @@ int put_piece(int code, int sq) {
             }
         }
     }
-    // Success.
+    // Success: the edited position is a new set-up, which nothing takes back or replays across.
     memcpy(setup_board, board, sizeof board);
     game_flags |= GF_SET_UP;
+    set_up_ply = game_ply;
+    redo_limit = 0;
     return CMD_SQUARE;
 }
 

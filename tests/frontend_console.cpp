@@ -218,6 +218,24 @@ TEST(FrontendConsole, SquareEditsAndPositionSetUp) {
     EXPECT_EQ(compact.output, START_BOARD + diagram(kings) + diagram(kings));
 }
 
+TEST(FrontendConsole, TakeBackAndUndoStopAtASquareEdit) {
+    // e2-e4, SQ e4=, TB: the take-back is refused, and the position is the edited one,
+    // with the key and score of the same position set up from its Forsyth text.
+    const char *edited[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                             "........", "........", "PPPP.PPP", "RNBQKBNR"};
+    ProgramRun run = run_piped({}, "e2-e4\nSQ e4=\nTB\nUN\nbd\nEV\n");
+    ProgramRun same = run_piped({}, "PO rnbqkbnr/pppppppp/8/8/8/8/PPPP1PPP/RNBQKBNR b\nEV\n");
+    ASSERT_EQ(same.output.substr(0, START_BOARD.size()), START_BOARD);
+    std::string evaluation = same.output.substr(START_BOARD.size());
+    EXPECT_EQ(evaluation, "12AE232B: +008B\n");
+    EXPECT_EQ(run.output, START_BOARD + diagram(edited) + evaluation);
+    // Moves after the edit go back to it, and no further.
+    const char *after_edit[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                                 "....P...", "........", "PPPP.PPP", "RNBQKBN."};
+    ProgramRun back = run_piped({}, "e2-e4\nSQ h1=\ne7-e5\nNg1-f3\nTB\nTB\nTB\nbd\n");
+    EXPECT_EQ(back.output, START_BOARD + diagram(after_edit));
+}
+
 TEST(FrontendConsole, CommandFileRunsFirstThenStandardInputContinues) {
     std::string dir = make_run_directory();
     FILE *f = fopen((dir + "/cmds.txt").c_str(), "w");

@@ -193,6 +193,59 @@ TEST(SquareEdits, CapturedPromotedPawnComesBackAsPawn) {
     EXPECT_TRUE(position_is_ok());
 }
 
+// Edits one square as SQ does and brings the ply-0 list up to date.
+int edit_square(int code, int sq) {
+    int r = put_piece(code, sq);
+    set_sides();
+    generate_moves(SELECT_ALL, 1);
+    return r;
+}
+
+TEST(SquareEdits, TakeBackUndoAndReplayNeverCrossAnEdit) {
+    // e2-e4, SQ e4=, TB: the move belongs to a position that no longer stands.
+    setup_position("startpos");
+    ASSERT_TRUE(play_line({"e2e4"}));
+    ASSERT_EQ(edit_square(0, 65), CMD_SQUARE);
+    uint32_t edited = hash_key;
+    EXPECT_EQ(get_move(1), nullptr);
+    EXPECT_EQ(take_back(), 0);
+    EXPECT_EQ(hash_key, edited);
+    EXPECT_TRUE(position_is_ok());
+    // Moves after the edit go back to it, and no further; they replay as usual.
+    ASSERT_TRUE(play_line({"e7e5", "g1f3"}));
+    EXPECT_EQ(take_back(), 1);
+    EXPECT_EQ(take_back(), 1);
+    EXPECT_EQ(hash_key, edited);
+    EXPECT_EQ(take_back(), 0);
+    set_sides();
+    generate_moves(SELECT_ALL, 1);
+    EXPECT_EQ(redo_move(0), 1);
+    EXPECT_EQ(board[55], BLACK | PAWN);
+    // A move taken back before an edit is not replayed after it.
+    setup_position("startpos");
+    ASSERT_TRUE(play_line({"e2e4"}));
+    EXPECT_EQ(take_back(), 1);
+    set_sides();
+    ASSERT_EQ(edit_square(WHITE | PAWN, 85), CMD_SQUARE); // the pawn already there: still an edit
+    EXPECT_EQ(redo_move(0), 0);
+    EXPECT_EQ(board[65], 0);
+    EXPECT_TRUE(position_is_ok());
+}
+
+TEST(SquareEdits, RepetitionsCountOnlyFromTheEdit) {
+    // The knights go out and back twice; with an edit between, the second round repeats nothing.
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edited" : "plain");
+        setup_position("startpos");
+        ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8"}));
+        if (edit) {
+            ASSERT_EQ(edit_square(WHITE | PAWN, 81), CMD_SQUARE);
+        }
+        ASSERT_TRUE(play_line({"g1f3"}));
+        EXPECT_EQ((get_move(1)->flags & MF_REPEAT) != 0, !edit);
+    }
+}
+
 TEST(GameMoves, FindGameMove) {
     setup_position("startpos");
     EXPECT_NE(find_game_move(254, 65, 0), 0);
