@@ -36,9 +36,9 @@ bool wait_for_count(const std::string &path, const std::string &text, int n, int
 // Starts the engine with a log, lets it play its first move and waits until its ponder
 // search runs (the second search of the log); false when any step did not come.
 bool start_pondering(EngineProcess &e, std::string &log) {
-    if (!start_process(e, {"-l"})) return false;
+    if (!start_process(e, {"-l", "-b"})) return false; // no book: a real search, with a reply to expect
     log = e.dir + "/zornet.log";
-    send_line(e, "tl 10");
+    send_line(e, "tl 60"); // a budget of a second or two: deep enough for an expected reply
     send_line(e, "ym");
     std::string line;
     bool moved = false;
