@@ -248,7 +248,15 @@ static int end_turn() {
     compute_game_stage();
     book_class();
     clock_command(CLOCK_SWITCH, 0);
-    int first = generate_moves(SELECT_ALL, 1);
+    // A position that cannot be played (edited square by square) gets the empty list: no
+    // move is shown, accepted or searched until the edits make it playable.
+    int first;
+    if (kings_are_legal(side_to_move->colour)) {
+        first = generate_moves(SELECT_ALL, 1);
+    } else {
+        start_list();
+        first = ply_first[0] = finish_list();
+    }
     int state = game_state();
     if (state == STATE_DRAW) first = 0; // a drawn game is not searched
     show_board(1);
