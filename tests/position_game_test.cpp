@@ -7,11 +7,11 @@
 #include "notation/forsyth.h"
 #include "position/board.h"
 #include "position/game.h"
+#include "position/invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/start_up.h"
 #include "search/search_state.h"
-#include "tests/position_invariants.h"
 #include "tests/position_support.h"
 #include "tests/test_support.h"
 
