@@ -42,6 +42,8 @@ void copy_text(char *buffer, size_t size, const char *text);
 bool read_number(const char *text, long low, long high, long *value);
 // Splits a writable line into word and argument and executes it; 0 for nothing or CMD_DONE.
 int parse_command(char *line);
+// Returns the code of a command word (any case), 0 for a word that is no command.
+int command_code(const char *word);
 // Looks the word up in the command table and acts; a command code or the move it names.
 int execute_command(const char *word, const char *argument);
 // Carries out what a search held back (a table size, a position edit); the code to act on.

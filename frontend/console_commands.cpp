@@ -196,16 +196,17 @@ int run_held_commands(int code) {
     return code == CMD_DONE ? 0 : code;
 }
 
+int command_code(const char *word) {
+    for (const CommandWord &row : command_table)
+        if (strcasecmp(word, row.word) == 0) return row.code;
+    return 0;
+}
+
 int execute_command(const char *word, const char *argument) {
     // The word buffer; a word too long for it is no command and no move.
     if (!word || strlen(word) >= MOVE_WORD_SIZE) return 0;
     strcpy(move_word, word);
-    int code = 0;
-    for (const CommandWord &row : command_table)
-        if (strcasecmp(move_word, row.word) == 0) {
-            code = row.code;
-            break;
-        }
+    int code = command_code(move_word);
     if (code == 0) return parse_move(move_word);
     // The commands carried out here; while a search runs, board edits and the table wait for its end.
     bool searching = (search_flags & SF_SEARCHING) != 0;

@@ -180,8 +180,7 @@ int read_input() {
     return code;
 }
 
-// Acts on one code for the game.
-static void act_on(int code) {
+void act_on(int code) {
     switch (code) {
     case CMD_NEW_GAME:
     case CMD_CLEAR:
@@ -240,8 +239,7 @@ static void act_on(int code) {
     }
 }
 
-// Brings the bookkeeping up to date for the new turn; returns the first legal slot or 0.
-static int end_turn() {
+int end_turn() {
     set_sides();
     turn_side = side_to_move;
     update_activity();
