@@ -223,6 +223,8 @@ void act_on(int code) {
         game_flags |= GF_SHOW_BOARD;
         break;
     case CMD_SKIP:
+        // A side in check cannot pass: its king would stand en prise to the side to move.
+        if (king_attacked(side_to_move)) break;
         start_list();
         play_move(finish_list());
         break;

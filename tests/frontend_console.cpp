@@ -282,6 +282,12 @@ TEST(FrontendConsole, PositionsThatCannotAriseAreRefusedOrNotPlayed) {
                                 "e1-e2 d1 f1 d2 f2 \n\n");
 }
 
+TEST(FrontendConsole, ASideInCheckCannotPass) {
+    // SK would leave the rook on e2 to take the king: white stays to move.
+    ProgramRun run = run_piped({}, "po 4k3/8/8/8/8/8/4r3/4K3 w\nsk\nsm\n");
+    EXPECT_EQ(run.output, START_BOARD + "\ne1xe2 \ne1-d1 f1 \n\n");
+}
+
 TEST(FrontendConsole, AnExtraQueenFromASetUpIsWrittenWithItsLetter) {
     // The second queen mates; the engine's move names it (the input stays open for the move).
     EngineProcess e;
