@@ -47,7 +47,7 @@ struct SearchWordsReset : public ::testing::EmptyTestEventListener {
 // here must see no input, and an ended input would end them as it ends the program.
 const bool quiet_input_set = [] {
     int fds[2];
-    if (pipe(fds) == 0) {
+    if (pipe(fds) == 0 && fds[0] != 0) { // without standard input the pipe takes its place itself
         dup2(fds[0], 0);
         close(fds[0]); // the writing end stays open for the whole run
     }
