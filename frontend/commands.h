@@ -33,6 +33,8 @@ void copy_text(char *buffer, size_t size, const char *text);
 // Reads a leading decimal number; false when the text holds none or it is out of low..high.
 bool read_number(const char *text, long low, long high, long *value);
 // parse_command is declared in common/ports.h, since the .POS loader runs its lines through it.
+// Returns the code of a command word (any case), 0 for a word that is no command.
+int command_code(const char *word);
 // Looks the word up in the command table and acts; a command code or the move it names.
 int execute_command(const char *word, const char *argument);
 // Carries out what a search held back (a table size, a position edit); the code to act on.

@@ -154,6 +154,24 @@ static void set_clock(int side_number, const char *argument) {
     if (read_number(argument, 0, MAX_CLOCK_SETTING, &seconds)) clock_command((unsigned)seconds, side_number);
 }
 
+// Sets up a Forsyth text: CMD_SKIP (black to move), CMD_POSITION, or 0 for a text that
+// gives no position to play, which leaves the game as it was, clocks included.
+static int set_up_position(const char *text) {
+    save_position();
+    unsigned seconds[3] = {clock_seconds[0], clock_seconds[1], clock_seconds[2]};
+    int running = running_clock, depth = easy_depth;
+    time_t start = clock_start;
+    int colour = parse_forsyth(text);
+    if (colour != 0 && kings_are_legal(colour)) return colour == BLACK ? CMD_SKIP : CMD_POSITION;
+    restore_position();
+    for (int i = 0; i < 3; i++)
+        clock_seconds[i] = seconds[i];
+    running_clock = running;
+    clock_start = start;
+    easy_depth = depth;
+    return 0;
+}
+
 // The argument of a held position edit.
 static char held_edit_argument[COMMENT_SIZE];
 
@@ -178,16 +196,17 @@ int run_held_commands(int code) {
     return code == CMD_DONE ? 0 : code;
 }
 
+int command_code(const char *word) {
+    for (const CommandWord &row : command_table)
+        if (strcasecmp(word, row.word) == 0) return row.code;
+    return 0;
+}
+
 int execute_command(const char *word, const char *argument) {
     // The word buffer; a word too long for it is no command and no move.
     if (!word || strlen(word) >= MOVE_WORD_SIZE) return 0;
     strcpy(move_word, word);
-    int code = 0;
-    for (const CommandWord &row : command_table)
-        if (strcasecmp(move_word, row.word) == 0) {
-            code = row.code;
-            break;
-        }
+    int code = command_code(move_word);
     if (code == 0) return parse_move(move_word);
     // The commands carried out here; while a search runs, board edits and the table wait for its end.
     bool searching = (search_flags & SF_SEARCHING) != 0;
@@ -216,7 +235,7 @@ int execute_command(const char *word, const char *argument) {
     case CMD_POSITION:
         if (!argument) return CMD_POSITION;
         if (searching) return hold_edit(code, argument);
-        return parse_forsyth(argument) == BLACK ? CMD_SKIP : CMD_POSITION;
+        return set_up_position(argument);
     case CMD_SQUARE:
         if (!argument) return 0;
         if (searching) return hold_edit(code, argument);

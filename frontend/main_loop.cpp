@@ -169,20 +169,18 @@ int read_input() {
     bool pondered = false;
     int code = 0;
     while (code == 0) {
-        // Once the input has ended no reply can end a ponder search: the wait ends as EX does.
+        // Once the input has ended there is nothing to ponder for: poll_input answers EX.
         if ((game_flags & GF_PONDER) && !pondered && !input_at_end()) {
             code = ponder();
             pondered = true;
         } else {
             code = poll_input(0);
-            if (code == 0 && input_ended) code = CMD_EXIT;
         }
     }
     return code;
 }
 
-// Acts on one code for the game.
-static void act_on(int code) {
+void act_on(int code) {
     switch (code) {
     case CMD_NEW_GAME:
     case CMD_CLEAR:
@@ -225,6 +223,8 @@ static void act_on(int code) {
         game_flags |= GF_SHOW_BOARD;
         break;
     case CMD_SKIP:
+        // A side in check cannot pass: its king would stand en prise to the side to move.
+        if (king_attacked(side_to_move)) break;
         start_list();
         play_move(finish_list());
         break;
@@ -248,7 +248,15 @@ int end_turn() {
     compute_game_stage();
     book_class();
     clock_command(CLOCK_SWITCH, 0);
-    int first = generate_moves(SELECT_ALL, 1);
+    // A position that cannot be played (edited square by square) gets the empty list: no
+    // move is shown, accepted or searched until the edits make it playable.
+    int first;
+    if (kings_are_legal(side_to_move->colour)) {
+        first = generate_moves(SELECT_ALL, 1);
+    } else {
+        start_list();
+        first = ply_first[0] = finish_list();
+    }
     int state = game_state();
     if (state == STATE_DRAW) first = 0; // a drawn game is not searched
     show_board(1);

@@ -122,12 +122,14 @@ const char *move_text(const MoveRecord *rec, int long_form) {
         append_mark(text, rec->flags);
         return text;
     }
-    // The piece as it stood before this move: a pawn on the move that promoted it.
+    // The piece as it stood before this move: a pawn on the move that promoted it.  A piece
+    // added by a set-up beyond the normal set sits in a pawn's record but was never a pawn.
     int code = 0;
     if (rec->piece < PIECE_RECORDS && piece_table[rec->piece]) {
         const PieceRecord *p = piece_table[rec->piece];
         code = p->code;
-        if (p->code != p->home_code && game_ply <= p->promoted_at) code = p->home_code;
+        if (p->code != p->home_code && (rec->flags & MF_PROMO) && game_ply <= p->promoted_at)
+            code = p->home_code;
     }
     bool pawn = (code & TYPE_MASK) == PAWN;
     char letter = piece_letter(code | WHITE);

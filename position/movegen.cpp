@@ -230,12 +230,19 @@ static void promotions_by_push() {
     }
 }
 
+// Tells whether the last move was a pawn's double step that can still be taken en passant:
+// the pawn stands on its square and the square it passed is empty.  The last move alone is
+// no proof, since the board may have changed under it.
+static bool double_step_stands(const MoveRecord *e) {
+    if (!e || (e->flags & MF_NONE) || std::abs((int)e->to - (int)e->from) != 20) return false;
+    if (board_index[e->to] != e->piece || (piece_table[e->piece]->code & TYPE_MASK) != PAWN) return false;
+    return board[(e->from + e->to) / 2] == 0;
+}
+
 // Adds the en passant captures of the enemy pawn that has just stepped twice.
 static void en_passant() {
     const MoveRecord *e = get_move(1);
-    if (!e || (e->flags & MF_NONE)) return;
-    if ((piece_table[e->piece]->code & TYPE_MASK) != PAWN) return;
-    if (std::abs((int)e->to - (int)e->from) != 20) return;
+    if (!double_step_stands(e)) return;
     for (int s = e->to - 1; s <= e->to + 1; s += 2)
         if (is_own(s, PAWN)) add_move(s, e->to + side_to_move->forward, MF_EN_PASSANT);
 }

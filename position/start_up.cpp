@@ -11,6 +11,7 @@
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/game.h"
+#include "position/make_move.h"
 #include "position/move_stack.h"
 
 void init_tables() {
@@ -89,6 +90,7 @@ void new_position(int mode) {
     for (int i = 0; i < PIECE_RECORDS; i++)
         piece_table[i] = &piece_block[i];
     game_ply = 1;
+    set_up_ply = 1;
     for (int sq = 0; sq < BOARD_SQUARES; sq++)
         if (!is_playing_square(sq)) {
             board[sq] = BORDER;

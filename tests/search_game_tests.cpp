@@ -159,9 +159,10 @@ TEST(SearchGame, TypingThePredictedReplyUsesThePonderSearchAndAnotherReplyStarts
     for (bool hit : {true, false}) {
         SCOPED_TRACE(hit ? "hit" : "miss");
         EngineProcess e;
-        ASSERT_TRUE(start_process(e, {"-l"}));
+        // No book: a book move's search can end after one iteration, with no reply to predict.
+        ASSERT_TRUE(start_process(e, {"-l", "-b"}));
         send_line(e, "an");
-        send_line(e, "tl 300"); // a budget of a few seconds
+        send_line(e, "tl 60"); // a budget of a second or two
         send_line(e, "ym");
         std::string first = next_move_line(e, 10000);
         ASSERT_NE(first, "");

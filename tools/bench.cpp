@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "book/book.h"
 #include "common/codes.h"
@@ -77,6 +78,10 @@ int main(int argc, char **argv) {
                 DEFAULT_DEPTH);
         return 2;
     }
+    // The searches poll standard input, and a line or the end of input would cut them short:
+    // the bench reads from an empty pipe that stays open, so every run searches the same tree.
+    int quiet[2];
+    if (pipe(quiet) == 0) dup2(quiet[0], 0);
     start_position();
     hash_allocate(TABLE_MEGABYTES);
     depth_cap = depth;
