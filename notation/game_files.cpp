@@ -103,6 +103,9 @@ void save_pos(const char *name) {
             fprintf(f, "PO %s\n", placement);
         else
             fprintf(f, "CL\n");
+        // The set-up reads back with white to move: an edit made with black to move lets
+        // white pass first.
+        if (set_up_ply % 2 == 0) fprintf(f, "   ...\n");
     }
     for (int i = 1; i < game_ply; i++) {
         const char *text = move_text_at(i, 1);

@@ -135,17 +135,18 @@ void save_pgn(const char *name) {
     write_tag(f, "Result", result);
     // 3. A set-up game: the position with its real side to move; a null move that lets white
     //    pass at the start is the FEN's black to move, not a move.
-    int first = 1;
+    //    A square edit in the middle of a game starts the record at the edit's ply: the moves
+    //    before it are gone, and the FEN's move number carries on the game's numbering.
+    int first = set_up_ply;
     if (game_flags & GF_SET_UP) {
-        const MoveRecord *opening = game_ply > 1 ? get_move(game_ply - 1) : nullptr;
-        bool black_first = opening && (opening->flags & MF_NONE);
-        if (black_first) first = 2;
+        const MoveRecord *opening = first < game_ply ? get_move(game_ply - first) : nullptr;
+        if (first % 2 == 1 && opening && (opening->flags & MF_NONE)) first++;
         char placement[PGN_TEXT_SIZE];
         snprintf(placement, sizeof placement, "%s", forsyth_text(setup_board, 1));
         placement[strcspn(placement, " ")] = 0;
         char fen[PGN_TEXT_SIZE + 32];
-        snprintf(fen, sizeof fen, "%s %c %s - 0 1", placement, black_first ? 'b' : 'w',
-                 castling_field(setup_board));
+        snprintf(fen, sizeof fen, "%s %c %s - 0 %d", placement, first % 2 == 0 ? 'b' : 'w',
+                 castling_field(setup_board), (first + 1) / 2);
         write_tag(f, "SetUp", "1");
         write_tag(f, "FEN", fen);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/codes.h"
+#include "common/ports.h"
 #include "notation/forsyth.h"
 #include "notation/game_files.h"
 #include "notation/notation.h"
@@ -59,12 +60,17 @@ void set_up(const char *fen) {
     prepare();
 }
 
-// Plays SAN words ("--" passes) into the game; the first word that names no move fails.
+// Plays SAN words ("--" passes, "SQ:e4=" edits a square) into the game; the first word that
+// names no move fails.
 ::testing::AssertionResult play(const std::string &moves) {
     std::istringstream words(moves);
     for (std::string w; words >> w;) {
         prepare();
-        if (w == "--") {
+        if (w.compare(0, 3, "SQ:") == 0) {
+            char line[32];
+            snprintf(line, sizeof line, "SQ %s", w.c_str() + 3);
+            if (parse_command(line) != CMD_SQUARE) return ::testing::AssertionFailure() << "no edit " << w;
+        } else if (w == "--") {
             start_list();
             play_move(finish_list());
         } else {
@@ -203,6 +209,7 @@ std::vector<std::string> game_moves() {
     std::vector<std::string> out;
     for (int i = 1; i < game_ply; i++) {
         const MoveRecord *m = get_move(game_ply - i);
+        if (!m) continue; // made before a square edit: no longer part of the game
         uint32_t kept = m->flags & (MF_MARK | MF_NONE | MF_PROMO | MF_CASTLE | MF_EN_PASSANT);
         out.push_back(std::to_string(m->from) + "-" + std::to_string(m->to) + "/" + std::to_string(kept));
     }
@@ -259,6 +266,8 @@ TEST(GameFilesPos, SaveThenLoadRestoresTheWholeGame) {
         // Promotions (one under), en passant, a passed move inside the game, checks.
         {"startpos", "e4 Nf6 e5 d5 exd6 Qxd6 -- Qe5+", "", 10, 101, 10, 10, {}},
         {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "axb8=N Kf7 c8=R Ke7 Rc7+", "under", 300, 101, 300, 300, {1}},
+        // A square edit in the middle of the game: the record starts at the edit.
+        {"startpos", "e4 e5 SQ:a8= Nf3 Nc6", "edited", 300, 101, 300, 300, {4}},
         // An empty board is written as CL, since PO without a placement changes nothing.
         {"8/8/8/8/8/8/8/8 w - - 0 1", "", "empty", 300, 101, 300, 300, {}},
     };
@@ -487,6 +496,8 @@ TEST(GameFilesPgn, EverySavedGameIsReadByAnIndependentReader) {
         {"castling both ways, en passant", "startpos", "e4 Nf6 e5 d5 exd6 Qxd6 Nf3 Bg4 Be2 Nc6 O-O O-O-O",
          WHITE, "Opponent"},
         {"a passed move inside the game", "startpos", "e4 -- d4 e5", 0, ""},
+        {"a square edited with white to move", "startpos", "e4 e5 SQ:h8= Nf3 Nc6", 0, ""},
+        {"a square edited with black to move", "startpos", "e4 SQ:a1= Nf6 e5 Nd5", 0, ""},
         {"a finished game", "startpos", "e4 e5 Bc4 Nc6 Qh5 Nf6 Qxf7", BLACK, "A \"quoted\" \\ name"},
         {"a knight that needs its whole square", "4k3/8/8/1N3N2/8/1N6/8/4K3 w - - 0 1", "Nb5d4 Kd7 Nd2 Ke8",
          0, ""},
@@ -764,4 +775,21 @@ TEST(GameFilesConsole, SaveLoadAndListFromTheConsole) {
     // 'LO g[1].pgn' loads the record; a name with a directory in it is refused and loads nothing.
     ProgramRun pgn = run_piped({"-h1"}, "lo g[1].pgn\nlo ../g.POS\nbd\n", dir);
     EXPECT_EQ(pgn.output.substr(pgn.output.size() - 2 * after_e5.size()), after_e5 + after_e5) << pgn.output;
+}
+
+TEST(GameFilesPos, AnEditWithBlackToMoveReadsBackThroughAPass) {
+    // After 1. e4 the edit leaves black to move; the script lets white pass after the set-up.
+    set_up("startpos");
+    ASSERT_TRUE(play("e4 SQ:a1= Nf6 e5 Nd5"));
+    int board_then[BOARD_SQUARES];
+    memcpy(board_then, board, sizeof board);
+    std::string dir = make_run_directory(), name = dir + "/edited.POS";
+    save_pos(name.c_str());
+    std::string saved = read_file(name);
+    EXPECT_NE(saved.find("\n   ...\nNg8-f6 \n"), std::string::npos) << saved;
+    new_game();
+    load_pos(name.c_str());
+    prepare();
+    EXPECT_EQ(memcmp(board, board_then, sizeof board), 0) << saved;
+    EXPECT_EQ(side_to_move->colour, WHITE);
 }
