@@ -101,7 +101,8 @@ extern int stage_middle;
 extern int stage_end;
 extern int ending_code;
 
-// The opening class of the game position: set by the book, read by the evaluation set-up.
+// The opening class of the game position: cleared by new_position, set by the book, read by
+// the evaluation set-up.
 extern int opening_class;
 constexpr int OPN_OPEN = 0x8000;   // lines that begin 1. e4
 constexpr int OPN_CLOSED = 0x4000; // every other line, and the class outside the book

@@ -12,6 +12,12 @@
 // nodes, since a line typed during a search must be able to end that search.
 int poll_input(int mode);
 
+// ---- Defined in frontend/console_commands.cpp -----------------------------
+// Splits a writable line into word and argument and executes it; 0 for nothing or
+// CMD_DONE.  The .POS loader runs its lines through the console reader, since a .POS
+// file is a script of console commands.
+int parse_command(char *line);
+
 // ---- Defined in frontend/output.cpp ---------------------------------------
 // Shows the status message of a game state code (255: the last one again); returns
 // the last status.  think calls it around the engine's move, which the front end shows.

@@ -10,25 +10,17 @@
 #include <cstdio>
 
 #include "common/codes.h"
+#include "common/ports.h"
+#include "notation/game_files.h"
 
-// ---- Text sizes (terminator included) -------------------------------------
-constexpr int NAME_SIZE = 80;
-constexpr int FILE_BASE_CHARS = 8; // file names are cut to this many characters
-constexpr int FILE_EXT_SIZE = 8;
-constexpr int COMMENT_SIZE = 254;
-constexpr int RESULT_SIZE = 10;
+// The text sizes and the game-record texts (names, file name, comment, result)
+// are notation/game_files.h's.
 
 // ---- Defaults -------------------------------------------------------------
 constexpr int MAX_CLOCK_SETTING = 0xFFEF; // larger numbers would read as clock operations
 
 // ---- Globals --------------------------------------------------------------
 extern char engine_name[NAME_SIZE];
-extern char program_name[NAME_SIZE];
-extern char opponent_name[NAME_SIZE];
-extern char file_base[NAME_SIZE];
-extern char file_ext[FILE_EXT_SIZE];
-extern char game_comment[COMMENT_SIZE];
-extern char game_result[RESULT_SIZE];
 extern bool save_on_quit;
 extern FILE *input_file;
 extern int held_edit_code;  // PO or SQ typed during a search, carried out after it (0: none)
@@ -40,8 +32,9 @@ extern bool hash_size_held;
 void copy_text(char *buffer, size_t size, const char *text);
 // Reads a leading decimal number; false when the text holds none or it is out of low..high.
 bool read_number(const char *text, long low, long high, long *value);
-// Splits a writable line into word and argument and executes it; 0 for nothing or CMD_DONE.
-int parse_command(char *line);
+// parse_command is declared in common/ports.h, since the .POS loader runs its lines through it.
+// Returns the code of a command word (any case), 0 for a word that is no command.
+int command_code(const char *word);
 // Looks the word up in the command table and acts; a command code or the move it names.
 int execute_command(const char *word, const char *argument);
 // Carries out what a search held back (a table size, a position edit); the code to act on.

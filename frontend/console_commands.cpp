@@ -155,6 +155,29 @@ static void set_clock(int side_number, const char *argument) {
     if (read_number(argument, 0, MAX_CLOCK_SETTING, &seconds)) clock_command((unsigned)seconds, side_number);
 }
 
+// Sets up a Forsyth or FEN text: CMD_SKIP (black to move), CMD_POSITION, or 0 for a text
+// that gives no position to play, which leaves the game as it was, clocks included.  A FEN's
+// castling and en-passant fields are kept (read_fen_fields).
+static int set_up_position(const char *text) {
+    save_position();
+    long clocks[3] = {side_clock_ms[0], side_clock_ms[1], side_clock_ms[2]};
+    int running = running_clock, depth = easy_depth;
+    long start = clock_start_ms;
+    int colour = parse_forsyth(text);
+    if (colour != 0 && kings_are_legal(colour)) {
+        read_fen_fields(text, colour);
+        return colour == BLACK ? CMD_SKIP : CMD_POSITION;
+    }
+    read_fen_fields(nullptr, colour);
+    restore_position();
+    for (int i = 0; i < 3; i++)
+        side_clock_ms[i] = clocks[i];
+    running_clock = running;
+    clock_start_ms = start;
+    easy_depth = depth;
+    return 0;
+}
+
 // The argument of a held position edit.
 static char held_edit_argument[COMMENT_SIZE];
 
@@ -163,19 +186,6 @@ static int hold_edit(int code, const char *argument) {
     copy_text(held_edit_argument, sizeof held_edit_argument, argument);
     held_edit_code = code;
     return code; // the code ends the search; the main loop then carries the edit out
-}
-
-// Sets up a Forsyth or FEN text; CMD_SKIP when black moves, CMD_POSITION when white moves.
-// A position that cannot be played (kings, a king in capture) leaves an empty board: CMD_CLEAR.
-static int set_up_position(const char *argument) {
-    int colour = parse_forsyth(argument);
-    read_fen_fields(argument, colour);
-    if (!position_check(colour)) {
-        read_fen_fields(nullptr, colour);
-        new_position(CMD_CLEAR);
-        return CMD_CLEAR;
-    }
-    return colour == BLACK ? CMD_SKIP : CMD_POSITION;
 }
 
 int run_held_commands(int code) {
@@ -190,21 +200,21 @@ int run_held_commands(int code) {
     copy_text(argument, sizeof argument, held_edit_argument);
     code = execute_command(edit == CMD_SQUARE ? "sq" : "po", argument);
     // A "setboard" read during a search is judged only now.
-    if (protocol_mode && edit == CMD_POSITION && code == CMD_CLEAR)
-        console_print("telluser Illegal position\n");
+    if (protocol_mode && edit == CMD_POSITION && code == 0) console_print("telluser Illegal position\n");
     return code == CMD_DONE ? 0 : code;
+}
+
+int command_code(const char *word) {
+    for (const CommandWord &row : command_table)
+        if (strcasecmp(word, row.word) == 0) return row.code;
+    return 0;
 }
 
 int execute_command(const char *word, const char *argument) {
     // The word buffer; a word too long for it is no command and no move.
     if (!word || strlen(word) >= MOVE_WORD_SIZE) return 0;
     strcpy(move_word, word);
-    int code = 0;
-    for (const CommandWord &row : command_table)
-        if (strcasecmp(move_word, row.word) == 0) {
-            code = row.code;
-            break;
-        }
+    int code = command_code(move_word);
     if (code == 0) return parse_move(move_word);
     // The commands carried out here; while a search runs, board edits and the table wait for its end.
     bool searching = (search_flags & SF_SEARCHING) != 0;

@@ -36,6 +36,9 @@ static bool line_buffered() {
     return input_ended && buffer_end > buffer_start;
 }
 
+// Tells whether standard input has ended and every byte of it was handed out.
+static bool input_drained() { return input_ended && buffer_start == buffer_end; }
+
 // Reads more bytes into the buffer, blocking; false at the end of input.
 static bool fill_buffer() {
     if (input_ended) return false;
@@ -79,7 +82,7 @@ bool input_at_end() {
         struct pollfd p = {0, POLLIN, 0};
         if (poll(&p, 1, 0) > 0) fill_buffer(); // ready: this read does not block
     }
-    return input_ended && buffer_start == buffer_end;
+    return input_drained();
 }
 
 // Tells whether a line is the protocol's announcement "xboard" or "xnew" (its line end included).
@@ -135,11 +138,10 @@ int poll_input(int mode) {
     // One line, copied to the log as read.
     const char *text = read_console_line();
     if (!text) {
-        // A GUI that closed the pipe answers no search: in protocol mode it ends as "quit" would.
-        if (protocol_mode && input_ended && (search_flags & SF_SEARCHING) && buffer_start == buffer_end) {
-            pending_code = CMD_EXIT;
-            ponder_hit(pending_code);
-        }
+        // The end of input ends the program as EX does, and first any search: nothing can reply any more.
+        if (!input_drained()) return 0;
+        pending_code = CMD_EXIT;
+        ponder_hit(pending_code);
         return pending_code;
     }
     char copy[LINE_SIZE];

@@ -172,22 +172,20 @@ int read_input() {
     bool pondered = false;
     int code = 0;
     while (code == 0) {
-        // Once the input has ended no reply can end a ponder search: the wait ends as EX does.
+        // Once the input has ended there is nothing to ponder for: poll_input answers EX.
         // Analysis searches too; neither searches a position that cannot be played.
         bool search_wanted = (game_flags & GF_PONDER) || (search_flags & SF_ANALYZE);
-        if (search_wanted && !pondered && !input_at_end() && position_check(side_to_move->colour)) {
+        if (search_wanted && !pondered && !input_at_end() && kings_are_legal(side_to_move->colour)) {
             code = ponder();
             pondered = true;
         } else {
             code = poll_input(0);
-            if (code == 0 && input_ended) code = CMD_EXIT;
         }
     }
     return code;
 }
 
-// Acts on one code for the game.
-static void act_on(int code) {
+void act_on(int code) {
     switch (code) {
     case CMD_NEW_GAME:
     case CMD_CLEAR:
@@ -233,6 +231,8 @@ static void act_on(int code) {
         game_flags |= GF_SHOW_BOARD;
         break;
     case CMD_SKIP:
+        // A side in check cannot pass: its king would stand en prise to the side to move.
+        if (king_attacked(side_to_move)) break;
         start_list();
         play_move(finish_list());
         set_up_en_passant();
@@ -250,15 +250,22 @@ static void act_on(int code) {
     }
 }
 
-// Brings the bookkeeping up to date for the new turn; returns the first legal slot or 0.
-static int end_turn() {
+int end_turn() {
     set_sides();
     turn_side = side_to_move;
     update_activity();
     compute_game_stage();
     book_class();
     clock_command(CLOCK_SWITCH, 0);
-    int first = generate_moves(SELECT_ALL, 1);
+    // A position that cannot be played (edited square by square) gets the empty list: no
+    // move is shown, accepted or searched until the edits make it playable.
+    int first;
+    if (kings_are_legal(side_to_move->colour)) {
+        first = generate_moves(SELECT_ALL, 1);
+    } else {
+        start_list();
+        first = ply_first[0] = finish_list();
+    }
     int state = game_state();
     if (state == STATE_DRAW) first = 0; // a drawn game is not searched
     show_board(1);
@@ -280,8 +287,7 @@ int main_loop(int argc, char **argv) {
         int first = end_turn();
         // The engine plays a side to move that has a legal move.
         code = 0;
-        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE) &&
-            position_check(side_to_move->colour))
+        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE))
             code = think();
         if (code == 0) code = read_input();
     }

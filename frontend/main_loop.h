@@ -25,5 +25,10 @@ int start_up(int argc, char **argv);
 void initialise(const char *name);
 // Returns the next code from the opponent's side: the command file, pondering or a line.
 int read_input();
+// Acts on one code for the game: a move slot of the ply-0 list or a command code of the loop.
+void act_on(int code);
+// Brings the bookkeeping up to date for the new turn (sides, activity, stage, opening class,
+// clocks, legal list, game state, board snapshot); returns the first legal slot or 0.
+int end_turn();
 // Starts up and runs the game loop until the program ends.
 int main_loop(int argc, char **argv);

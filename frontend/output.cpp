@@ -86,20 +86,8 @@ void show_board(int snapshot) {
     if (snapshot) memcpy(display_board, board, sizeof display_board);
     if (!(game_flags & GF_SHOW_BOARD) || protocol_mode) return;
     console_print("\n");
-    for (int rank = 8; rank >= 1; rank--) {
-        char line[2 * 8 + 3];
-        int n = 0;
-        line[n++] = ':';
-        for (int file = 1; file <= 8; file++) {
-            char c = piece_letter(display_board[square_at(file, rank)]);
-            if (c == ' ' && (rank + file) % 2 == 0) c = ':'; // the dark squares
-            line[n++] = c;
-            line[n++] = ':';
-        }
-        line[n++] = '\n';
-        line[n] = 0;
-        console_print("%s", line);
-    }
+    for (int rank = 8; rank >= 1; rank--)
+        console_print("%s", diagram_row(display_board, rank));
     console_print("\n");
     game_flags &= ~GF_SHOW_BOARD;
 }

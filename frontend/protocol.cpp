@@ -418,7 +418,7 @@ int protocol_command(const char *line) {
         copy_text(text + 3, sizeof text - 3,
                   line + (length > SETBOARD_TEXT_START ? SETBOARD_TEXT_START : length));
         int code = parse_command(text);
-        if (code == 0 || code == CMD_CLEAR) console_print("telluser Illegal position\n");
+        if (code == 0) console_print("telluser Illegal position\n");
         return code;
     }
     if (strcasecmp(word, "hard") == 0) {

@@ -27,6 +27,7 @@ int parse_forsyth(const char *text) {
     if (!text) return colour;
     const char *p = text;
     int file = 1, base = 20;
+    bool all_placed = true;
     // The placement.
     while (*p && !isspace((unsigned char)*p)) {
         if (isdigit((unsigned char)*p)) {
@@ -46,7 +47,7 @@ int parse_forsyth(const char *text) {
         if (!*p || isspace((unsigned char)*p)) break;
         int code = letter_piece(*p++, 1);
         if (code) {
-            put_piece(code, base + file);
+            if (!put_piece(code, base + file)) all_placed = false;
             file += 1;
         }
         // Past the board nothing more can be placed; the rest is skipped.
@@ -61,7 +62,7 @@ int parse_forsyth(const char *text) {
         else if (*p == '-' || *p == 'B' || *p == 'b')
             colour = BLACK;
     }
-    return colour;
+    return all_placed ? colour : 0;
 }
 
 // Returns the start of the next blank-separated field after the current one, or nullptr.

@@ -2,8 +2,9 @@
 #pragma once
 
 // Sets up the position the placement text describes on an empty board and
-// returns the colour to move (WHITE or BLACK).  Letters that cannot be placed
-// and other characters are skipped; castling, en passant and counters are ignored.
+// returns the colour to move (WHITE or BLACK), or 0 when a piece of the text could not
+// be placed (off the board, a second king, no free record); the pieces that could stay.
+// Other characters are skipped; castling, en passant and counters are ignored.
 int parse_forsyth(const char *text);
 // Reads the castling and en-passant fields of a FEN text (placement, side,
 // castling, en passant) after parse_forsyth set up its placement: a castling

@@ -1,6 +1,267 @@
-// Game files: listing, saving and loading return at once, writing and reading nothing.
+// Game files: the names, the .POS script and its loader, and the listing.
 #include "notation/game_files.h"
 
-void list_game() {}
-void save_game() {}
-void load_game() {}
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "common/codes.h"
+#include "common/ports.h"
+#include "notation/forsyth.h"
+#include "notation/notation.h"
+#include "position/board.h"
+#include "position/game.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/start_up.h"
+#include "search/clock.h"
+
+char program_name[NAME_SIZE] = "";
+char opponent_name[NAME_SIZE] = "";
+char file_base[NAME_SIZE] = "";
+char file_ext[FILE_EXT_SIZE] = ".POS";
+char game_comment[COMMENT_SIZE] = "";
+char game_result[RESULT_SIZE] = "";
+
+// Taking back "as far as it goes" asks for more steps than any game has.
+constexpr int WHOLE_GAME = -100000;
+
+// ---- File names -----------------------------------------------------------
+
+// Builds base + ext into the file-name buffer; nullptr when the name is refused: empty,
+// too long, or with a directory in it (game files stay in the working directory).
+static const char *game_file_name(const char *base, const char *ext) {
+    static char file_name[FILE_NAME_SIZE];
+    if (!base[0] || strpbrk(base, "/\\") || strpbrk(ext, "/\\")) return nullptr;
+    int n = snprintf(file_name, sizeof file_name, "%s%s", base, ext);
+    if (n < 0 || n >= (int)sizeof file_name) return nullptr;
+    return file_name;
+}
+
+// Tells whether the current extension asks for PGN.
+static bool pgn_wanted() { return strcasecmp(file_ext, ".PGN") == 0; }
+
+void save_game() {
+    if (pgn_wanted()) {
+        // A game number belongs to loading: 'game[2].pgn' saves to 'game.pgn'.
+        char base[NAME_SIZE];
+        snprintf(base, sizeof base, "%s", file_base);
+        base[strcspn(base, "[")] = 0;
+        if (const char *name = game_file_name(base, file_ext)) save_pgn(name);
+    } else if (const char *name = game_file_name(file_base, file_ext)) {
+        save_pos(name);
+    }
+}
+
+void load_game() {
+    if (!pgn_wanted()) {
+        if (const char *name = game_file_name(file_base, file_ext)) load_pos(name);
+        return;
+    }
+    // 'games[3]' loads the third game of 'games' + file_ext; the number is no part of the name.
+    int n = 1;
+    if (char *bracket = strchr(file_base, '[')) {
+        long number = strtol(bracket + 1, nullptr, 10);
+        if (number > 1) n = number > 1000000000L ? 1000000000 : (int)number;
+        *bracket = 0;
+    }
+    if (const char *name = game_file_name(file_base, file_ext)) load_pgn(name, n);
+}
+
+void list_game() {
+    if (const char *name = game_file_name(file_base, ".LST")) write_listing(name);
+}
+
+// ---- The .POS script ------------------------------------------------------
+
+// Writes the text of the move made at game ply i as it read then (a promoted piece
+// as the pawn on the move that promoted it); nullptr when the move is gone.
+static const char *move_text_at(int i, int long_form) {
+    const MoveRecord *rec = get_move(game_ply - i);
+    if (!rec) return nullptr;
+    int saved = game_ply;
+    game_ply = i;
+    const char *text = move_text(rec, long_form);
+    game_ply = saved;
+    return text;
+}
+
+void save_pos(const char *name) {
+    FILE *f = fopen(name, "w");
+    if (!f) return;
+    fprintf(f, "; %s\n", game_comment);
+    fprintf(f, "TL %d\n", level_seconds);
+    fprintf(f, "ML %d\n", level_moves);
+    fprintf(f, "WT %d\n", (int)clock_command(CLOCK_QUERY, white_side.side_number));
+    fprintf(f, "BT %d\n", (int)clock_command(CLOCK_QUERY, black_side.side_number));
+    fprintf(f, "SP %c\n", game_flags & GF_SELECTIVE ? 'N' : 'Y');
+    if (game_flags & GF_SET_UP) {
+        // PO without a placement changes nothing, so an empty board is written as CL.
+        const char *placement = forsyth_text(setup_board, 0);
+        if (placement[0])
+            fprintf(f, "PO %s\n", placement);
+        else
+            fprintf(f, "CL\n");
+        // The set-up reads back with white to move: an edit made with black to move lets
+        // white pass first.
+        if (set_up_ply % 2 == 0) fprintf(f, "   ...\n");
+    }
+    for (int i = 1; i < game_ply; i++) {
+        const char *text = move_text_at(i, 1);
+        if (!text) continue;
+        fprintf(f, "%s\n", text);
+        if (get_move(game_ply - i)->flags & MF_MARK) fprintf(f, "MK\n");
+    }
+    fclose(f);
+}
+
+// Brings the side pointers and the ply-0 list up to date, so that a word can be read as a move.
+static void prepare_turn() {
+    set_sides();
+    turn_side = side_to_move;
+    update_activity();
+    generate_moves(SELECT_ALL, 1);
+}
+
+// Lets the side to move pass: a null move stands in the game like a move.
+static void pass_turn() {
+    start_list();
+    play_move(finish_list());
+    redo_limit = game_ply;
+}
+
+// Reads one line of at most POS_LINE_SIZE - 2 characters with its line end; the rest of a
+// longer line is dropped, never read as a line of its own, and a NUL byte reads as a blank.
+// False at the end of the file.
+static bool read_line(FILE *f, char *line) {
+    int n = 0, c;
+    while ((c = fgetc(f)) != EOF) {
+        if (c == '\n') break;
+        if (n < POS_LINE_SIZE - 2) line[n++] = c == 0 ? ' ' : (char)c;
+    }
+    if (c == EOF && n == 0) return false;
+    line[n++] = '\n';
+    line[n] = 0;
+    return true;
+}
+
+void load_pos(const char *name) {
+    FILE *f = fopen(name, "r");
+    if (!f) return;
+    // A new game; the file's own SA, LO or LI lines must not rename the game that was loaded.
+    char base[NAME_SIZE], ext[FILE_EXT_SIZE];
+    memcpy(base, file_base, sizeof base);
+    memcpy(ext, file_ext, sizeof ext);
+    new_position(CMD_NEW_GAME);
+    game_comment[0] = 0;
+    char line[POS_LINE_SIZE];
+    while (read_line(f, line)) {
+        prepare_turn();
+        int code = parse_command(line);
+        if (code == CMD_NEW_GAME || code == CMD_CLEAR) {
+            new_position(code);
+        } else if (code == CMD_SKIP) {
+            pass_turn();
+        } else if (code == CMD_MARK) {
+            if (MoveRecord *last = get_move(1)) last->flags |= MF_MARK;
+        } else if (code > 0 && !(code & CODE_BITS) && code <= ply_count[0] &&
+                   !(move_stack[code]->flags & MF_NONE)) {
+            play_move(code);
+            redo_limit = game_ply;
+        }
+    }
+    fclose(f);
+    memcpy(file_base, base, sizeof base);
+    memcpy(file_ext, ext, sizeof ext);
+}
+
+// ---- The listing ----------------------------------------------------------
+
+static FILE *listing;
+static int listing_column;
+
+// Writes a text, first ending the line when the text would pass the listing's width.
+static void list_write(const char *text) {
+    int n = (int)strlen(text);
+    if (listing_column + n > LISTING_WIDTH) {
+        fputs("\n", listing);
+        listing_column = 0;
+    }
+    fputs(text, listing);
+    listing_column += n;
+}
+
+// Writes the diagram of the current board after an empty line.
+static void list_board() {
+    fputs("\n\n", listing);
+    for (int rank = 8; rank >= 1; rank--)
+        fputs(diagram_row(board, rank), listing);
+    listing_column = 0;
+}
+
+// Brings the side pointers, the ply-0 list and the game state up to date (a mating move gets its mark).
+static void judge_position() {
+    set_sides();
+    turn_side = side_to_move;
+    generate_moves(SELECT_ALL, 1);
+    game_state();
+}
+
+void write_listing(const char *name) {
+    FILE *f = fopen(name, "w");
+    if (!f) return;
+    listing = f;
+    listing_column = 0;
+    // 1. Back to the start of the game.
+    step_through(WHOLE_GAME);
+    judge_position();
+    // 2. The comment, and the set-up board.
+    if (game_comment[0]) {
+        list_write("\n");
+        list_write(game_comment);
+        listing_column = 0;
+    }
+    if (game_flags & GF_SET_UP)
+        list_board();
+    else
+        list_write("\n");
+    // 3. Every move again: numbers, ".." for a black move that starts a block, diagrams after marks.
+    int count = 0;
+    while (redo_move(0)) {
+        int a = game_ply - 1;
+        const MoveRecord *r = get_move(1);
+        judge_position();
+        if (count == 0) {
+            list_write("\n");
+            listing_column = 0;
+        }
+        char text[MOVE_TEXT_SIZE + 16];
+        if (a % 2 == 1) {
+            snprintf(text, sizeof text, "%d ", (a + 1) / 2);
+            list_write(text);
+        } else if (count == 0) {
+            snprintf(text, sizeof text, "%d .. ", (a + 1) / 2);
+            list_write(text);
+        }
+        int saved = game_ply;
+        game_ply = a;
+        const char *move = move_text(r, 0);
+        game_ply = saved;
+        while (*move == ' ')
+            move++;
+        size_t n = strcspn(move, " ");
+        snprintf(text, sizeof text, "%.*s ", (int)n, move);
+        list_write(text);
+        count += 1;
+        if (r->flags & MF_MARK) {
+            list_board();
+            count = 0;
+        }
+    }
+    // 4. The final position.
+    if (count != 0) list_board();
+    list_write("\n");
+    fclose(f);
+    listing = nullptr;
+}

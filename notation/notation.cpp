@@ -61,6 +61,21 @@ char piece_letter(int code) {
     return c;
 }
 
+const char *diagram_row(const int *squares, int rank) {
+    static char line[DIAGRAM_ROW_SIZE];
+    int n = 0;
+    line[n++] = ':';
+    for (int file = 1; file <= 8; file++) {
+        char c = piece_letter(squares[square_at(file, rank)]);
+        if (c == ' ' && (rank + file) % 2 == 0) c = ':'; // the dark squares
+        line[n++] = c;
+        line[n++] = ':';
+    }
+    line[n++] = '\n';
+    line[n] = 0;
+    return line;
+}
+
 // Appends text to the move buffer without passing its end.
 static void append(char *buffer, const char *text) {
     size_t len = strlen(buffer);
@@ -107,12 +122,14 @@ const char *move_text(const MoveRecord *rec, int long_form) {
         append_mark(text, rec->flags);
         return text;
     }
-    // The piece as it stood before this move: a pawn on the move that promoted it.
+    // The piece as it stood before this move: a pawn on the move that promoted it.  A piece
+    // added by a set-up beyond the normal set sits in a pawn's record but was never a pawn.
     int code = 0;
     if (rec->piece < PIECE_RECORDS && piece_table[rec->piece]) {
         const PieceRecord *p = piece_table[rec->piece];
         code = p->code;
-        if (p->code != p->home_code && game_ply <= p->promoted_at) code = p->home_code;
+        if (p->code != p->home_code && (rec->flags & MF_PROMO) && game_ply <= p->promoted_at)
+            code = p->home_code;
     }
     bool pawn = (code & TYPE_MASK) == PAWN;
     char letter = piece_letter(code | WHITE);

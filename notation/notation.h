@@ -12,10 +12,11 @@
 #include "position/board.h"
 
 // ---- Constants ------------------------------------------------------------
-constexpr int MOVE_WORD_SIZE = 50;  // the move reader's word buffer, terminator included
-constexpr int MOVE_TEXT_SIZE = 20;  // move_text's buffer
-constexpr int SQUARE_TEXT_SIZE = 3; // square_text's buffer
-constexpr int OFF_BOARD_SQUARE = 0; // a border square: what a letter or digit off the board names
+constexpr int MOVE_WORD_SIZE = 50;   // the move reader's word buffer, terminator included
+constexpr int MOVE_TEXT_SIZE = 20;   // move_text's buffer
+constexpr int SQUARE_TEXT_SIZE = 3;  // square_text's buffer
+constexpr int OFF_BOARD_SQUARE = 0;  // a border square: what a letter or digit off the board names
+constexpr int DIAGRAM_ROW_SIZE = 19; // ':' and eight squares with their ':', the line end, the terminator
 
 // ---- Globals --------------------------------------------------------------
 extern char move_word[MOVE_WORD_SIZE];
@@ -35,3 +36,6 @@ int promotion_suffix(const char *text);
 int letter_piece(int c, int with_colour);
 // Returns the ply-0 list slot of the legal move the word names, or 0.
 int parse_move(const char *word);
+// Returns one diagram row of a 120-square board, rank 8 first: ':' before and after every
+// square, a piece letter, a blank, or ':' on an empty dark square; the line end included.
+const char *diagram_row(const int *squares, int rank);

@@ -64,6 +64,8 @@ constexpr uint32_t MF_PROMO = 0x0F00;
 constexpr uint32_t MF_SPECIAL = 0x3F00;
 
 // ---- Records --------------------------------------------------------------
+// The counters that placement keeps stand with the fields the hot loops read, before the
+// piece-square table, so that one cache line holds them all.
 struct PieceRecord {
     int home_code;
     int code;
@@ -74,9 +76,9 @@ struct PieceRecord {
     int moves_made;
     int promoted_at;
     int mask;
-    int square_value[100];
     int mobility;
     int forward_mobility;
+    int square_value[100];
 };
 
 struct SideRecord {

@@ -42,9 +42,9 @@ void play_move(int slot) {
 }
 
 int take_back() {
-    // Nothing before the first move or a passed turn.
+    // Nothing before the first move since the set-up, or a passed turn.
     const MoveRecord *last = get_move(1);
-    if (game_ply <= 1 || !last || (last->flags & MF_NONE)) return 0;
+    if (game_ply <= set_up_ply || !last || (last->flags & MF_NONE)) return 0;
     // Rotate the window back; the move taken back waits at index 0 for a replay.
     HistoryEntry taken = game_history[HISTORY_SIZE - 1];
     memmove(&game_history[1], &game_history[0], (HISTORY_SIZE - 1) * sizeof(HistoryEntry));
@@ -159,9 +159,11 @@ int put_piece(int code, int sq) {
             }
         }
     }
-    // Success.
+    // Success: the edited position is a new set-up, which nothing takes back or replays across.
     memcpy(setup_board, board, sizeof board);
     game_flags |= GF_SET_UP;
+    set_up_ply = game_ply;
+    redo_limit = 0;
     return CMD_SQUARE;
 }
 
@@ -216,10 +218,90 @@ void update_activity() {
     activity_average = (now + 9 * a + 5) / 10;
 }
 
-bool position_check(int colour_to_move) {
-    if (white_side.count[KING] != 1 || black_side.count[KING] != 1) return false;
+bool kings_are_legal(int colour_to_move) {
+    // Count on the board itself: the check must hold whatever the records say.
+    int white_kings = 0, black_kings = 0;
+    for (int sq = SQ_A8; sq <= SQ_H1; sq++) {
+        if ((board[sq] & TYPE_MASK) != KING) continue;
+        if ((board[sq] & COLOUR_MASK) == WHITE) white_kings++;
+        if ((board[sq] & COLOUR_MASK) == BLACK) black_kings++;
+    }
+    if (white_kings != 1 || black_kings != 1) return false;
     const SideRecord *waiting = colour_to_move == WHITE ? &black_side : &white_side;
     return !king_attacked(waiting);
+}
+
+// Everything a set-up changes, as save_position found it.
+struct SavedPosition {
+    int board[BOARD_SQUARES], board_index[BOARD_SQUARES], board_mask[BOARD_SQUARES];
+    int display_board[BOARD_SQUARES], setup_board[BOARD_SQUARES];
+    PieceRecord pieces[PIECE_RECORDS];
+    SideRecord white, black;
+    SideRecord *side_to_move, *opponent, *turn_side;
+    int game_ply, set_up_ply, redo_limit;
+    uint32_t hash_key, pawn_key, set_up_flags;
+    unsigned activity_average;
+    int stage_open, stage_middle, stage_end, ending_code;
+};
+
+// The flags a set-up changes.
+constexpr uint32_t SET_UP_FLAGS = GF_SET_UP | GF_SELECTIVE;
+
+static SavedPosition saved;
+
+void save_position() {
+    memcpy(saved.board, board, sizeof board);
+    memcpy(saved.board_index, board_index, sizeof board_index);
+    memcpy(saved.board_mask, board_mask, sizeof board_mask);
+    memcpy(saved.display_board, display_board, sizeof display_board);
+    memcpy(saved.setup_board, setup_board, sizeof setup_board);
+    for (int i = 0; i < PIECE_RECORDS; i++)
+        saved.pieces[i] = piece_block[i];
+    saved.white = white_side;
+    saved.black = black_side;
+    saved.side_to_move = side_to_move;
+    saved.opponent = opponent;
+    saved.turn_side = turn_side;
+    saved.game_ply = game_ply;
+    saved.set_up_ply = set_up_ply;
+    saved.redo_limit = redo_limit;
+    saved.hash_key = hash_key;
+    saved.pawn_key = pawn_key;
+    saved.set_up_flags = game_flags & SET_UP_FLAGS;
+    saved.activity_average = activity_average;
+    saved.stage_open = stage_open;
+    saved.stage_middle = stage_middle;
+    saved.stage_end = stage_end;
+    saved.ending_code = ending_code;
+}
+
+void restore_position() {
+    memcpy(board, saved.board, sizeof board);
+    memcpy(board_index, saved.board_index, sizeof board_index);
+    memcpy(board_mask, saved.board_mask, sizeof board_mask);
+    memcpy(display_board, saved.display_board, sizeof display_board);
+    memcpy(setup_board, saved.setup_board, sizeof setup_board);
+    // The records are the same block throughout; only their contents change.
+    for (int i = 0; i < PIECE_RECORDS; i++) {
+        piece_table[i] = &piece_block[i];
+        piece_block[i] = saved.pieces[i];
+    }
+    white_side = saved.white;
+    black_side = saved.black;
+    side_to_move = saved.side_to_move;
+    opponent = saved.opponent;
+    turn_side = saved.turn_side;
+    game_ply = saved.game_ply;
+    set_up_ply = saved.set_up_ply;
+    redo_limit = saved.redo_limit;
+    hash_key = saved.hash_key;
+    pawn_key = saved.pawn_key;
+    game_flags = (game_flags & ~SET_UP_FLAGS) | saved.set_up_flags;
+    activity_average = saved.activity_average;
+    stage_open = saved.stage_open;
+    stage_middle = saved.stage_middle;
+    stage_end = saved.stage_end;
+    ending_code = saved.ending_code;
 }
 
 bool material_is_dead() {
@@ -231,7 +313,7 @@ bool material_is_dead() {
     }
     if (minors <= 1) return true;
     if (knights) return false; // a knight beside another minor piece can still be mated with
-    for (int sq = 21; sq <= 98; sq++) {
+    for (int sq = SQ_A8; sq <= SQ_H1; sq++) {
         if (!(board[sq] & COLOUR_MASK) || (board[sq] & TYPE_MASK) != BISHOP) continue;
         if ((sq / 10 + sq % 10) % 2 == 0)
             light++;

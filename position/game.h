@@ -34,9 +34,15 @@ int find_game_move(int from, int to, uint32_t flags);
 int game_state();
 // Updates the running activity average.
 void update_activity();
-// Tells whether the position can be played: one king per side, and the side
-// to move (colour WHITE or BLACK) cannot capture the enemy king.
-bool position_check(int colour_to_move);
+// Tells whether the position can be played with the given colour (WHITE or BLACK) to move:
+// each side has exactly one king, and the side to move cannot capture the enemy king.
+// Nothing searches, lists moves for or plays in a position that fails it.
+bool kings_are_legal(int colour_to_move);
+// Keeps a copy of the game position (board, pieces, sides, keys, set-up words), so that
+// a set-up that turns out refused can put the game back with restore_position.
+void save_position();
+// Puts back the game position kept by the last save_position.
+void restore_position();
 // Tells whether neither side can ever mate: at most one minor piece in all, or
 // bishops alone, all on squares of one colour.
 bool material_is_dead();

@@ -7,6 +7,7 @@
 
 MoveRecord *ply_move[MAX_PLY + 1];
 HistoryEntry game_history[HISTORY_SIZE];
+int set_up_ply = 1;
 long stat_srch = 0;
 long stat_captures = 0;
 
@@ -96,10 +97,11 @@ void unmake_move() {
     if (rec->captured) place_piece(rec->captured, capture_square(rec));
 }
 
-// Index into game_history of the game move |n| plies back, or -1.
+// Index into game_history of the game move |n| plies back, or -1 (inside the search, or
+// before the position was set up).
 static int history_index(int n) {
     int m = n < 0 ? -n : n;
-    if (m < ply || m >= game_ply) return -1;
+    if (m < ply || game_ply - m < set_up_ply) return -1;
     int inside = ply - root_ply;
     int i = HISTORY_SIZE - m + (inside > 0 ? inside : 0);
     return i >= 0 && i < HISTORY_SIZE ? i : -1;

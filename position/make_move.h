@@ -15,6 +15,10 @@ struct HistoryEntry {
 
 extern MoveRecord *ply_move[MAX_PLY + 1];
 extern HistoryEntry game_history[HISTORY_SIZE];
+// game_ply of the position set up last (1 after a new game or an empty board, the ply of
+// the last square edit otherwise): the history before it belongs to no position on the
+// board, so nothing reads it, and take-back, undo and replay stop there.
+extern int set_up_ply;
 extern long stat_srch;
 extern long stat_captures;
 

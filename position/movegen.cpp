@@ -47,24 +47,22 @@ int add_move(int from, int to, uint32_t flags) {
     // A pawn reaching the last rank becomes four promotions.
     bool promotes = from != 0 && type_of(from) == PAWN && ((to >= 21 && to <= 28) || (to >= 91 && to <= 98));
     if (promotes) flags = (flags & ~MF_PROMO) | MF_PROMO_Q;
+    // The pieces before any record is written: byte stores could otherwise alias every global.
+    uint8_t piece = (uint8_t)(from != 0 ? board_index[from] : 0);
+    uint8_t captured = (uint8_t)board_index[flags & MF_EN_PASSANT ? en_passant_victim(side_to_move, to) : to];
     for (;;) {
         // Room on the stack.
-        int slot = list_base + ply_count[ply] + 1;
+        int count = ply_count[ply];
+        int slot = list_base + count + 1;
         if (slot >= STACK_LIMIT) {
             search_flags |= SF_ABORT;
             return 0;
         }
         // Fill the record.
         stat_gen += 1;
-        ply_count[ply] += 1;
+        ply_count[ply] = count + 1;
         MoveRecord *rec = move_stack[slot];
-        rec->piece = (uint8_t)(from != 0 ? board_index[from] : 0);
-        rec->from = (uint8_t)from;
-        rec->to = (uint8_t)to;
-        rec->score = 0;
-        rec->flags = flags;
-        rec->captured =
-            (uint8_t)board_index[flags & MF_EN_PASSANT ? en_passant_victim(side_to_move, to) : to];
+        *rec = MoveRecord{piece, (uint8_t)from, (uint8_t)to, captured, flags, 0};
         if (flags & MF_NONE) {
             // The no-legal-move entry scores mate or stalemate.
             rec->score = side_to_move->attacked & SET_KING ? ply - MATE_SCORE : 0;
@@ -232,12 +230,19 @@ static void promotions_by_push() {
     }
 }
 
+// Tells whether the last move was a pawn's double step that can still be taken en passant:
+// the pawn stands on its square and the square it passed is empty.  The last move alone is
+// no proof, since the board may have changed under it.
+static bool double_step_stands(const MoveRecord *e) {
+    if (!e || (e->flags & MF_NONE) || std::abs((int)e->to - (int)e->from) != 20) return false;
+    if (board_index[e->to] != e->piece || (piece_table[e->piece]->code & TYPE_MASK) != PAWN) return false;
+    return board[(e->from + e->to) / 2] == 0;
+}
+
 // Adds the en passant captures of the enemy pawn that has just stepped twice.
 static void en_passant() {
     const MoveRecord *e = get_move(1);
-    if (!e || (e->flags & MF_NONE)) return;
-    if ((piece_table[e->piece]->code & TYPE_MASK) != PAWN) return;
-    if (std::abs((int)e->to - (int)e->from) != 20) return;
+    if (!double_step_stands(e)) return;
     for (int s = e->to - 1; s <= e->to + 1; s += 2)
         if (is_own(s, PAWN)) add_move(s, e->to + side_to_move->forward, MF_EN_PASSANT);
 }

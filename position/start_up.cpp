@@ -11,6 +11,7 @@
 #include "position/attacks.h"
 #include "position/board.h"
 #include "position/game.h"
+#include "position/make_move.h"
 #include "position/move_stack.h"
 
 void init_tables() {
@@ -79,6 +80,7 @@ void new_position(int mode) {
     turn_side = nullptr;
     activity_average = 0;
     stage_open = stage_middle = stage_end = ending_code = 0;
+    opening_class = 0; // a new game or set-up has no opening yet; the next end of turn asks the book
     hash_key = pawn_key = 0;
     memset(board, 0, sizeof board);
     memset(board_index, 0, sizeof board_index);
@@ -88,6 +90,7 @@ void new_position(int mode) {
     for (int i = 0; i < PIECE_RECORDS; i++)
         piece_table[i] = &piece_block[i];
     game_ply = 1;
+    set_up_ply = 1;
     for (int sq = 0; sq < BOARD_SQUARES; sq++)
         if (!is_playing_square(sq)) {
             board[sq] = BORDER;
@@ -119,7 +122,9 @@ void new_position(int mode) {
         game_flags &= ~GF_SET_UP;
         game_flags |= GF_SELECTIVE;
     } else {
+        // The empty board is the set-up position until a square is edited.
         game_flags |= GF_SET_UP;
+        memcpy(setup_board, board, sizeof board);
     }
     position_rebuilt();
 }

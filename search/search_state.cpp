@@ -47,9 +47,17 @@ void ply_down() {
     list_base -= ply_count[ply];
 }
 
+// Tells whether a ponder search runs although pondering was switched off (EZ) meanwhile;
+// an analysis is no ponder search and goes on.
+static inline bool ponder_switched_off() {
+    return (search_flags & (SF_PONDERING | SF_ANALYZE)) == SF_PONDERING && !(game_flags & GF_PONDER);
+}
+
 // Polls the input first: a line typed during a search ends it even when time is left.
+// A ponder search also ends when pondering was switched off (EZ) while it ran.
 void abort_test() {
-    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up(time_limit)))
+    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up(time_limit)) ||
+        ponder_switched_off())
         search_flags |= SF_ABORT;
 }
 

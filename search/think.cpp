@@ -89,7 +89,7 @@ int ponder() {
             searched = true;
         }
     }
-    if (!searched && (search_flags & SF_ANALYZE)) {
+    if (!searched && (search_flags & SF_ANALYZE) && kings_are_legal(side_to_move->colour)) {
         // Analysis: a null move at ply 1 puts the root at ply 2 for the side to move.
         ply_up();
         ply_first[ply] = list_base + 1;

@@ -10,8 +10,8 @@
 #include "eval/pieces.h"
 #include "eval/stage.h"
 #include "position/board.h"
+#include "position/invariants.h"
 #include "search/search_state.h"
-#include "tests/position_invariants.h"
 #include "tests/position_support.h"
 #include "tests/test_support.h"
 

@@ -9,9 +9,9 @@
 #include "eval/stage.h"
 #include "frontend/output.h"
 #include "position/board.h"
+#include "position/invariants.h"
 #include "search/hash_table.h"
 #include "search/search_state.h"
-#include "tests/position_invariants.h"
 #include "tests/test_support.h"
 
 namespace {

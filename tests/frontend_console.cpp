@@ -218,6 +218,91 @@ TEST(FrontendConsole, SquareEditsAndPositionSetUp) {
     EXPECT_EQ(compact.output, START_BOARD + diagram(kings) + diagram(kings));
 }
 
+TEST(FrontendConsole, AnEditedSquareIsNoEnPassantSquare) {
+    // e4 d5 e5 f5, then a piece on f6, or f5 emptied: the double step no longer stands.
+    const std::string opening = "e2-e4\nd7-d5\ne4-e5\nf7-f5\n";
+    // A white knight on f6: it stays on the board, and it attacks the king of the side not
+    // to move, so nothing is listed or played.
+    const char *knight[8] = {"rnbqkbnr", "ppp.p.pp", ".....N..", "...pPp..",
+                             "........", "........", "PPPP.PPP", "RNBQKB.R"};
+    ProgramRun white_knight = run_piped({}, opening + "SQ g1=\nSQ f6=N\nbd\nsm\nym\nbd\n");
+    EXPECT_EQ(white_knight.output, START_BOARD + diagram(knight) + "\nNo legal moves.\n\n" + diagram(knight));
+    // A black knight on f6 is taken by an ordinary capture; the pawn on f5 stays.
+    const char *taken[8] = {"rnbqkb.r", "ppp.p.pp", ".....P..", "...p.p..",
+                            "........", "........", "PPPP.PPP", "RNBQKB.R"};
+    ProgramRun black_knight = run_piped({}, opening + "SQ g1=\nSQ g8=\nSQ f6=n\nsm\ne5xf6\nbd\n");
+    EXPECT_NE(black_knight.output.find("\ne5xf6 \n"), std::string::npos) << black_knight.output;
+    EXPECT_EQ(black_knight.output.substr(black_knight.output.size() - diagram(taken).size()), diagram(taken));
+    // f5 emptied: the pawn on e5 only steps to e6.
+    ProgramRun emptied = run_piped({}, opening + "SQ f5=\nsm\n");
+    EXPECT_NE(emptied.output.find("\ne5-e6 \n"), std::string::npos) << emptied.output;
+    EXPECT_EQ(emptied.output.find("e5x"), std::string::npos) << emptied.output;
+}
+
+TEST(FrontendConsole, TakeBackAndUndoStopAtASquareEdit) {
+    // e2-e4, SQ e4=, TB: the take-back is refused, and the position is the edited one,
+    // with the key and score of the same position set up from its Forsyth text.
+    const char *edited[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                             "........", "........", "PPPP.PPP", "RNBQKBNR"};
+    ProgramRun run = run_piped({}, "e2-e4\nSQ e4=\nTB\nUN\nbd\nEV\n");
+    ProgramRun same = run_piped({}, "PO rnbqkbnr/pppppppp/8/8/8/8/PPPP1PPP/RNBQKBNR b\nEV\n");
+    ASSERT_EQ(same.output.substr(0, START_BOARD.size()), START_BOARD);
+    std::string evaluation = same.output.substr(START_BOARD.size());
+    EXPECT_EQ(evaluation, "12AE232B: +008B\n");
+    EXPECT_EQ(run.output, START_BOARD + diagram(edited) + evaluation);
+    // Moves after the edit go back to it, and no further.
+    const char *after_edit[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                                 "....P...", "........", "PPPP.PPP", "RNBQKBN."};
+    ProgramRun back = run_piped({}, "e2-e4\nSQ h1=\ne7-e5\nNg1-f3\nTB\nTB\nTB\nbd\n");
+    EXPECT_EQ(back.output, START_BOARD + diagram(after_edit));
+}
+
+TEST(FrontendConsole, PositionsThatCannotAriseAreRefusedOrNotPlayed) {
+    // PO refuses an impossible position or junk, and the game stays as it was.
+    ProgramRun impossible = run_piped({}, "PO 4k3/4Q3/8/8/8/8/8/4K3 w\nbd\nsm\n");
+    EXPECT_EQ(impossible.output, START_BOARD + START_BOARD + START_MOVES);
+    const char *after_e4[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                               "....P...", "........", "PPPP.PPP", "RNBQKBNR"};
+    const char *rows[] = {"PO garbage", "PO 4k3/8/8/8/8/8/8/8 w", "PO 4K3/8/8/8/8/8/8/4K3 w",
+                          "PO 4k3/8/8/8/8/8/8/4K3/Q w", "PO 4k3/8/8/8/8/8/3p4/4K3 b"};
+    for (const char *po : rows) {
+        ProgramRun run = run_piped({}, std::string("e2-e4\n") + po + "\nbd\ntb\nbd\n");
+        EXPECT_EQ(run.output, START_BOARD + diagram(after_e4) + START_BOARD) << po;
+    }
+    // Square edits may pass through such positions; nothing is listed or played there, and
+    // play resumes once the edits make the position playable.
+    const char *checked[8] = {"....k...", "....Q...", "........", "........",
+                              "........", "........", "........", "....K..."};
+    ProgramRun edits = run_piped({}, "cl\nsq e1=K\nsm\nsq e8=k\nsq e7=Q\nsm\nym\nbd\nsq e7=\nsq h7=Q\nsm\n");
+    const char *empty[8] = {"........", "........", "........", "........",
+                            "........", "........", "........", "........"};
+    EXPECT_EQ(edits.output, START_BOARD + diagram(empty) + "\nNo legal moves.\n\n" + "\nNo legal moves.\n\n" +
+                                diagram(checked) +
+                                "\nh7-h8 g7 c7 b7 a7 h6 h5 h4 h3 h2 h1 d7 e7 f7 g8 g6 f5 e4 d3 c2 b1 \n"
+                                "e1-e2 d1 f1 d2 f2 \n\n");
+}
+
+TEST(FrontendConsole, ASideInCheckCannotPass) {
+    // SK would leave the rook on e2 to take the king: white stays to move.
+    ProgramRun run = run_piped({}, "po 4k3/8/8/8/8/8/4r3/4K3 w\nsk\nsm\n");
+    EXPECT_EQ(run.output, START_BOARD + "\ne1xe2 \ne1-d1 f1 \n\n");
+}
+
+TEST(FrontendConsole, AnExtraQueenFromASetUpIsWrittenWithItsLetter) {
+    // The second queen mates; the engine's move names it (the input stays open for the move).
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {}));
+    for (const char *line : {"cl", "sq h8=k", "sq g6=K", "sq a1=Q", "sq a2=P", "sq b2=P", "sq e7=Q", "ym"})
+        send_line(e, line);
+    std::string line;
+    bool moved = false;
+    while (!moved && read_line(e, line, 20000))
+        moved = !line.empty() && line[0] != ':';
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(line.substr(0, 4), "Qe7-") << line;
+    EXPECT_EQ(stop_process(e), 0);
+}
+
 TEST(FrontendConsole, CommandFileRunsFirstThenStandardInputContinues) {
     std::string dir = make_run_directory();
     FILE *f = fopen((dir + "/cmds.txt").c_str(), "w");

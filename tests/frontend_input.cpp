@@ -10,6 +10,7 @@
 #include "frontend/input.h"
 #include "search/clock.h"
 #include "search/search_state.h"
+#include "search/think.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST(FrontendInput, LongLinesAreCutAndTheirRestDropped) {
     EXPECT_EQ(line_or_none(read_console_line()), "last\n");
     EXPECT_EQ(line_or_none(read_console_line()), "(none)");
     EXPECT_TRUE(input_ended);
-    EXPECT_EQ(poll_input(0), 0);
+    EXPECT_EQ(poll_input(0), CMD_EXIT); // the end of input answers as EX does
 }
 
 TEST(FrontendInput, AnXboardLineSwitchesToProtocolMode) {
@@ -115,4 +116,19 @@ TEST(FrontendInput, TheEndOfInputIsSeenWithoutBlocking) {
     EXPECT_FALSE(input_at_end()); // a line still waits
     EXPECT_EQ(line_or_none(read_console_line()), "bd\n");
     EXPECT_TRUE(input_at_end());
+}
+
+TEST(FrontendInput, TheEndOfInputEndsASearchAsExDoes) {
+    // During a search the end is seen at the next look, and the search's reply is EX.
+    ASSERT_TRUE(setup_position("startpos"));
+    PipedInput input;
+    search_flags |= SF_SEARCHING | SF_PONDERING;
+    poll_counter = 1;
+    input.close_writer();
+    EXPECT_EQ(poll_input(0), 0); // no look at this call
+    poll_counter = 0;
+    EXPECT_EQ(poll_input(0), CMD_EXIT);
+    EXPECT_EQ(ponder_reply, CMD_EXIT);
+    search_flags &= ~SF_PONDERING;
+    ponder_reply = 0;
 }

@@ -237,7 +237,8 @@ TEST(FrontendProtocol, SetboardKeepsTheFieldsAndRefusesImpossibleBoards) {
     } rows[] = {
         {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\nping 1\n", "pong 1\n"},
         {"setboard junk\n", "telluser Illegal position\n"},
-        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\ne2e4\n", "telluser Illegal position\nIllegal move: e2e4\n"},
+        // A refused board leaves the game as it was: the start position's moves stay legal.
+        {"setboard 8/8/8/8/8/8/8/8 w - - 0 1\ne2e4\nping 5\n", "telluser Illegal position\npong 5\n"},
         // The side to move could take the king, or a side has two kings.
         {"setboard 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1\n", "telluser Illegal position\n"},
         {"setboard 8/8/8/8/8/8/8/4K3 b - - 0 1\n", "telluser Illegal position\n"},

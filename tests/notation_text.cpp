@@ -5,7 +5,9 @@
 
 #include "notation/notation.h"
 #include "position/board.h"
+#include "position/move_stack.h"
 #include "search/search_state.h"
+#include "tests/position_support.h"
 #include "tests/test_support.h"
 
 TEST(NotationText, SquaresAndPieceLetters) {
@@ -80,4 +82,16 @@ TEST(NotationText, APromotedPawnWritesAsAPawnUpToItsPromotion) {
     pawn->code = saved_code;
     pawn->promoted_at = 0;
     game_ply = saved_ply;
+}
+
+TEST(NotationText, AnExtraPieceFromASetUpWritesItsOwnLetter) {
+    // The second queen sits in a pawn's record from the set-up on, and was never a pawn.
+    ASSERT_TRUE(setup_position("4k3/Q7/8/8/8/8/7Q/4K3 w"));
+    int extra = board_index[square_at(8, 2)];
+    ASSERT_GE(extra, 9);
+    ASSERT_LE(extra, 16);
+    int slot = find_listed("h2d6");
+    ASSERT_NE(slot, 0);
+    EXPECT_STREQ(move_text(move_stack[slot], 1), "Qh2-d6 ");
+    EXPECT_STREQ(move_text(move_stack[slot], 0), "Qd6 ");
 }

@@ -7,11 +7,11 @@
 #include "notation/forsyth.h"
 #include "position/board.h"
 #include "position/game.h"
+#include "position/invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/start_up.h"
 #include "search/search_state.h"
-#include "tests/position_invariants.h"
 #include "tests/position_support.h"
 #include "tests/test_support.h"
 
@@ -193,6 +193,111 @@ TEST(SquareEdits, CapturedPromotedPawnComesBackAsPawn) {
     EXPECT_TRUE(position_is_ok());
 }
 
+// Edits one square as SQ does and brings the ply-0 list up to date.
+int edit_square(int code, int sq) {
+    int r = put_piece(code, sq);
+    set_sides();
+    generate_moves(SELECT_ALL, 1);
+    return r;
+}
+
+TEST(SquareEdits, TakeBackUndoAndReplayNeverCrossAnEdit) {
+    // e2-e4, SQ e4=, TB: the move belongs to a position that no longer stands.
+    setup_position("startpos");
+    ASSERT_TRUE(play_line({"e2e4"}));
+    ASSERT_EQ(edit_square(0, 65), CMD_SQUARE);
+    uint32_t edited = hash_key;
+    EXPECT_EQ(get_move(1), nullptr);
+    EXPECT_EQ(take_back(), 0);
+    EXPECT_EQ(hash_key, edited);
+    EXPECT_TRUE(position_is_ok());
+    // Moves after the edit go back to it, and no further; they replay as usual.
+    ASSERT_TRUE(play_line({"e7e5", "g1f3"}));
+    EXPECT_EQ(take_back(), 1);
+    EXPECT_EQ(take_back(), 1);
+    EXPECT_EQ(hash_key, edited);
+    EXPECT_EQ(take_back(), 0);
+    set_sides();
+    generate_moves(SELECT_ALL, 1);
+    EXPECT_EQ(redo_move(0), 1);
+    EXPECT_EQ(board[55], BLACK | PAWN);
+    // A move taken back before an edit is not replayed after it.
+    setup_position("startpos");
+    ASSERT_TRUE(play_line({"e2e4"}));
+    EXPECT_EQ(take_back(), 1);
+    set_sides();
+    ASSERT_EQ(edit_square(WHITE | PAWN, 85), CMD_SQUARE); // the pawn already there: still an edit
+    EXPECT_EQ(redo_move(0), 0);
+    EXPECT_EQ(board[65], 0);
+    EXPECT_TRUE(position_is_ok());
+}
+
+TEST(SquareEdits, RepetitionsCountOnlyFromTheEdit) {
+    // The knights go out and back twice; with an edit between, the second round repeats nothing.
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edited" : "plain");
+        setup_position("startpos");
+        ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8"}));
+        if (edit) {
+            ASSERT_EQ(edit_square(WHITE | PAWN, 81), CMD_SQUARE);
+        }
+        ASSERT_TRUE(play_line({"g1f3"}));
+        EXPECT_EQ((get_move(1)->flags & MF_REPEAT) != 0, !edit);
+    }
+}
+
+TEST(PlayablePositions, OneKingEachAndTheSideToMoveCannotTakeTheKing) {
+    const struct {
+        const char *fen;
+        int colour;
+        bool playable;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3", WHITE, true},
+        {"4k3/4Q3/8/8/8/8/8/4K3", WHITE, false}, // white to move attacks the king on e8
+        {"4k3/4Q3/8/8/8/8/8/4K3", BLACK, true},  // black in check, to move: an ordinary check
+        {"4k3/8/8/8/8/8/8/8", WHITE, false},     // no white king
+        {"8/8/8/8/8/8/8/4K3", BLACK, false},     // no black king
+        {"8/8/8/8/8/8/8/8", WHITE, false},
+        {"4k3/8/8/8/8/8/3p4/4K3", BLACK, false}, // the pawn on d2 takes the king on e1
+        {"4k3/8/8/8/8/5n2/8/4K3", BLACK, false}, // the knight on f3 too
+        {"4k3/8/8/8/8/5n2/8/4K3", WHITE, true},
+        {"3k4/8/8/8/8/8/8/3K4", WHITE, true},
+        {"8/8/8/8/8/8/8/3Kk3", WHITE, false}, // kings side by side
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        start_engine();
+        parse_forsyth(c.fen);
+        EXPECT_EQ(kings_are_legal(c.colour), c.playable);
+    }
+}
+
+TEST(PlayablePositions, RestoreBringsBackTheSavedGame) {
+    // A game with history, an edit and a promoted piece, saved; then another position.
+    setup_position("r3k3/1P6/8/8/8/8/8/4K3 w");
+    ASSERT_TRUE(play_line({"b7b8q", "a8b8", "e1e2"}));
+    ASSERT_EQ(edit_square(WHITE | KNIGHT, 75), CMD_SQUARE);
+    ASSERT_TRUE(play_line({"e8d7"}));
+    int ply_before = game_ply, set_up_before = set_up_ply;
+    uint32_t key = hash_key, pawns = pawn_key, flags = game_flags;
+    int squares[BOARD_SQUARES];
+    memcpy(squares, board, sizeof board);
+    save_position();
+    parse_forsyth("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+    restore_position();
+    EXPECT_EQ(memcmp(squares, board, sizeof board), 0);
+    EXPECT_EQ(hash_key, key);
+    EXPECT_EQ(pawn_key, pawns);
+    EXPECT_EQ(game_ply, ply_before);
+    EXPECT_EQ(set_up_ply, set_up_before);
+    EXPECT_EQ(game_flags, flags);
+    EXPECT_TRUE(position_is_ok());
+    // The game goes on from there: its last move takes back, the edit stops the next one.
+    EXPECT_EQ(take_back(), 1);
+    EXPECT_EQ(take_back(), 0);
+    EXPECT_TRUE(position_is_ok());
+}
+
 TEST(GameMoves, FindGameMove) {
     setup_position("startpos");
     EXPECT_NE(find_game_move(254, 65, 0), 0);
@@ -260,28 +365,35 @@ TEST(Forsyth, ReadAndWrite) {
 }
 
 TEST(Forsyth, BadTextIsHarmless) {
+    // A text whose pieces do not all find a square and a record reads as refused (0).
     start_engine();
     std::string junk;
     for (int i = 0; i < 10000; i++)
         junk += (char)(1 + (i * 37) % 255);
-    std::string digits(10000, '9');
-    std::string kings(10000, 'K');
-    const std::string cases[] = {junk,
-                                 digits,
-                                 kings,
-                                 "KKKKQQQQQQQQQQQQQQQQQQQQQQQQ",
-                                 "xyz!@#$%^&*()",
-                                 "99999999999999999999K",
-                                 "k" + std::string(200, '1') + "K"};
-    for (const std::string &text : cases) {
-        int colour = parse_forsyth(text.c_str());
-        EXPECT_TRUE(colour == WHITE || colour == BLACK);
+    const int ANY = -1;
+    const struct {
+        std::string text;
+        int colour;
+    } cases[] = {{junk, ANY},
+                 {std::string(10000, '9'), WHITE},
+                 {std::string(10000, 'K'), 0},
+                 {"KKKKQQQQQQQQQQQQQQQQQQQQQQQQ", 0},
+                 {"xyz!@#$%^&*()", WHITE},
+                 {"99999999999999999999K", 0},
+                 {"k" + std::string(200, '1') + "K", 0},
+                 {"4k3/8/8/8/8/8/8/4K3 b", BLACK}};
+    for (const auto &c : cases) {
+        int colour = parse_forsyth(c.text.c_str());
+        if (c.colour == ANY)
+            EXPECT_TRUE(colour == 0 || colour == WHITE || colour == BLACK);
+        else
+            EXPECT_EQ(colour, c.colour) << c.text.substr(0, 40);
         EXPECT_LE(white_side.count[KING], 1);
         EXPECT_LE(white_side.count[0], 16);
-        EXPECT_TRUE(position_is_ok()) << text.substr(0, 40);
+        EXPECT_TRUE(position_is_ok()) << c.text.substr(0, 40);
     }
     // Extra queens fill the free pawn slots, then stop.
-    parse_forsyth("KQQQQQQQQQQQQQQQQQQQ");
+    EXPECT_EQ(parse_forsyth("KQQQQQQQQQQQQQQQQQQQ"), 0);
     EXPECT_EQ(white_side.count[QUEEN], 9);
 }
 

@@ -5,10 +5,10 @@
 
 #include "position/board.h"
 #include "position/game.h"
+#include "position/invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/search_state.h"
-#include "tests/position_invariants.h"
 #include "tests/position_support.h"
 #include "tests/test_support.h"
 

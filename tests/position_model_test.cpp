@@ -6,8 +6,8 @@
 #include "frontend/commands.h"
 #include "position/attacks.h"
 #include "position/board.h"
+#include "position/invariants.h"
 #include "position/start_up.h"
-#include "tests/position_invariants.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "position/attacks.h"
 #include "position/board.h"
 #include "position/game.h"
+#include "position/invariants.h"
 #include "position/movegen.h"
 #include "search/search_state.h"
 #include "tests/position_support.h"
@@ -148,6 +150,39 @@ TEST(MoveGeneration, EnPassantOnlyAfterADoubleStep) {
     setup_position("4k3/8/3p4/4P3/8/8/8/4K3 b");
     ASSERT_TRUE(play_line({"d6d5"}));
     EXPECT_EQ(find_listed("e5d6"), 0);
+}
+
+TEST(MoveGeneration, EnPassantNeedsThePawnOnItsSquareAndThePassedSquareEmpty) {
+    // The board changes under the last move d7-d5 (the primitives alone, no game edit);
+    // e5-d6 is then en passant, the plain capture of a piece on d6, or no move at all.
+    const int d6 = square_at(4, 6), d5 = square_at(4, 5);
+    constexpr int BLACK_KNIGHT_B = 16 + 8; // black's knight slot 8, off the board here
+    const struct {
+        const char *change;
+        const char *e5d6;
+    } cases[] = {{"nothing", "en passant"},
+                 {"knight on d6", "captures the knight"},
+                 {"pawn gone", "none"},
+                 {"knight on d5", "none"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        setup_position("4k3/3p4/8/4P3/8/8/8/4K3 b");
+        ASSERT_TRUE(play_line({"d7d5"}));
+        std::string change = c.change;
+        if (change != "nothing") remove_piece(board_index[d5], d5);
+        if (change == "knight on d6") place_piece(BLACK_KNIGHT_B, d6);
+        if (change == "knight on d5") place_piece(BLACK_KNIGHT_B, d5);
+        generate_moves(SELECT_ALL, 1);
+        int slot = find_listed("e5d6");
+        std::string found = "none";
+        if (slot && (move_stack[slot]->flags & MF_EN_PASSANT)) found = "en passant";
+        if (slot && move_stack[slot]->captured == BLACK_KNIGHT_B &&
+            !(move_stack[slot]->flags & MF_EN_PASSANT))
+            found = "captures the knight";
+        EXPECT_EQ(found, c.e5d6);
+        char why[200] = "";
+        EXPECT_TRUE(position_is_ok(why, sizeof why)) << why;
+    }
 }
 
 TEST(MoveGeneration, CastlingConditions) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "position/board.h"
+#include "position/invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/perft.h"
 #include "search/search_state.h"
-#include "tests/position_invariants.h"
 #include "tests/position_support.h"
 #include "tests/process.h"
 #include "tests/test_support.h"

@@ -193,9 +193,13 @@ bool read_line(EngineProcess &e, std::string &line, int timeout_ms) {
 
 int stop_process(EngineProcess &e) {
     send_line(e, "ex");
+    return end_input_and_wait(e, 5000);
+}
+
+int end_input_and_wait(EngineProcess &e, int timeout_ms) {
     close(e.to_engine);
     int status = 0;
-    for (int waited = 0; waited < 5000; waited += 10) {
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
         if (waitpid(e.pid, &status, WNOHANG) == e.pid) {
             close(e.from_engine);
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

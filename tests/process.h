@@ -41,3 +41,6 @@ void send_line(EngineProcess &e, const std::string &line);
 bool read_line(EngineProcess &e, std::string &line, int timeout_ms);
 // Ends the process: EX, then a kill if it does not leave; returns its exit status (-1 on a crash).
 int stop_process(EngineProcess &e);
+// Closes the engine's standard input and waits at most the time for it to exit; returns
+// its exit status (-1 on a crash, or when it had to be killed).
+int end_input_and_wait(EngineProcess &e, int timeout_ms);

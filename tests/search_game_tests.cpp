@@ -14,36 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/console_lines.h"
 #include "tests/process.h"
 #include "tests/search_helpers.h"
-
-// Finds the ply-0 slot of an announced long-form move ("Ng1-f3", "e7-e8Q+", "   O-O"), or 0.
-static int announced_slot(const std::string &line) {
-    static const std::regex castle(R"(^\s*(O-O-O|O-O)[+#= ]?.*$)");
-    static const std::regex move(R"(^\s*[KQRBN]?([a-h][1-8])[-x]([a-h][1-8])([QRBN]?).*$)");
-    std::smatch m;
-    if (std::regex_match(line, m, castle)) {
-        int k = king_record(side_to_move)->square;
-        return find_game_move(k, m[1] == "O-O" ? k + 2 : k - 2, 0);
-    }
-    if (!std::regex_match(line, m, move)) return 0;
-    std::string from = m[1], to = m[2], promo = m[3];
-    int f = named_square(from.c_str()), t = named_square(to.c_str());
-    uint32_t flags = promo == "Q"   ? MF_PROMO_Q
-                     : promo == "R" ? MF_PROMO_R
-                     : promo == "B" ? MF_PROMO_B
-                     : promo == "N" ? MF_PROMO_N
-                                    : 0;
-    return find_game_move(f, t, flags);
-}
-
-// Tells whether an output line is no move: a board row, a blank line or a thinking line.
-static bool not_a_move(const std::string &line) {
-    static const std::regex thinking(R"(^\s*\d+\.\d\d  .*$)");
-    static const std::string continuation(54, ' ');
-    return line.empty() || line[0] == ':' || line.compare(0, 54, continuation) == 0 ||
-           std::regex_match(line, thinking);
-}
 
 struct GameResult {
     int plies = 0, state = 0, exit_status = -2;
@@ -188,9 +161,10 @@ TEST(SearchGame, TypingThePredictedReplyUsesThePonderSearchAndAnotherReplyStarts
     for (bool hit : {true, false}) {
         SCOPED_TRACE(hit ? "hit" : "miss");
         EngineProcess e;
-        ASSERT_TRUE(start_process(e, {"-l"}));
+        // No book: a book move's search can end after one iteration, with no reply to predict.
+        ASSERT_TRUE(start_process(e, {"-l", "-b"}));
         send_line(e, "an");
-        send_line(e, "tl 300"); // a budget of a few seconds
+        send_line(e, "tl 60"); // a budget of a second or two
         send_line(e, "ym");
         std::string first = next_move_line(e, 10000);
         ASSERT_NE(first, "");

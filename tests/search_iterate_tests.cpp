@@ -53,7 +53,8 @@ TEST(SearchIterate, OneLegalMoveStopsAfterTheThirdIterationButNotWhenPondering) 
     EXPECT_EQ(stop_iterating, 1);
     EXPECT_EQ(iteration_depth, 4);
     EXPECT_STREQ(move_name(r.best), "h8h7");
-    search_flags |= SF_PONDERING;
+    search_flags |= SF_PONDERING; // a ponder search runs while pondering is on
+    game_flags |= GF_PONDER;
     r = iterate_with(0, 0);
     search_flags &= ~SF_PONDERING;
     EXPECT_EQ(iteration_depth, 9); // on to the depth cap
@@ -121,7 +122,7 @@ TEST(SearchPonder, APonderSearchGoesOnPastItsBudgetAndMarksItsResultFinal) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.pondering);
         ASSERT_TRUE(search_position(HANGING_QUEEN, 6));
-        if (row.pondering) search_flags |= SF_PONDERING;
+        if (row.pondering) search_flags |= SF_PONDERING, game_flags |= GF_PONDER;
         IterateResult r = iterate_with(10, 30);
         bool timeout = (search_flags & SF_PONDER_TIMEOUT) != 0;
         search_flags &= ~(SF_PONDERING | SF_PONDER_TIMEOUT);
@@ -148,6 +149,7 @@ TEST(SearchPonder, AFailHighOfTheFirstRootMoveAfterTheBudgetEndsAPonderSearch) {
         SCOPED_TRACE(row.started_ago);
         ASSERT_TRUE(search_position("8/8/8/8/8/2k5/2p5/2K5 b - - 0 1", 6));
         search_flags |= SF_PONDERING;
+        game_flags |= GF_PONDER;
         running_clock = 1;
         side_clock_ms[1] = 10000000;
         clock_start_ms = monotonic_ms() - row.started_ago * 1000L;

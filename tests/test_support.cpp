@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "common/codes.h"
 #include "common/log.h"
 #include "notation/forsyth.h"
@@ -40,6 +42,17 @@ namespace {
 struct SearchWordsReset : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo &) override { reset_search_words(); }
 };
+
+// Gives the test process a standard input that stays open and empty: the searches run
+// here must see no input, and an ended input would end them as it ends the program.
+const bool quiet_input_set = [] {
+    int fds[2];
+    if (pipe(fds) == 0 && fds[0] != 0) { // without standard input the pipe takes its place itself
+        dup2(fds[0], 0);
+        close(fds[0]); // the writing end stays open for the whole run
+    }
+    return true;
+}();
 
 // Registers the reset with the test runner before any test runs.
 const bool reset_registered = [] {

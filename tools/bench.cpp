@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
+#include "book/book.h"
 #include "common/codes.h"
 #include "eval/stage.h"
 #include "notation/forsyth.h"
@@ -63,6 +65,7 @@ static void set_up(const char *fen) {
     set_up_game(fen);
     game_flags = GF_SELECTIVE; // book off, no thinking output
     compute_game_stage();
+    book_class(); // the class the game would have: the closed-opening tables apply as in play
     update_activity();
     hash_mark_empty();
 }
@@ -75,6 +78,10 @@ int main(int argc, char **argv) {
                 DEFAULT_DEPTH);
         return 2;
     }
+    // The searches poll standard input, and a line or the end of input would cut them short:
+    // the bench reads from an empty pipe that stays open, so every run searches the same tree.
+    int quiet[2];
+    if (pipe(quiet) == 0) dup2(quiet[0], 0);
     start_position();
     hash_allocate(TABLE_MEGABYTES);
     depth_cap = depth;

@@ -1,6 +1,6 @@
 // Invariant checker: rebuilds every maintained set from the pieces on the board
 // and compares it with the incremental state.
-#include "tests/position_invariants.h"
+#include "position/invariants.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,7 @@
 // Invariant checker: recomputes every maintained set from the pieces on the board.
+//
+// The engine never calls it; the tests and the fuzz targets check the incremental state
+// with it after the operations they drive.
 #pragma once
 
 // Returns true when both sides' sets, counters, the board arrays and both keys

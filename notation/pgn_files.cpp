@@ -1,0 +1,397 @@
+// PGN records: the writer (appending one game) and the reader (one game of a file).
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/codes.h"
+#include "notation/forsyth.h"
+#include "notation/game_files.h"
+#include "notation/notation.h"
+#include "position/board.h"
+#include "position/game.h"
+#include "position/make_move.h"
+#include "position/movegen.h"
+#include "position/start_up.h"
+
+// ---- Writing --------------------------------------------------------------
+
+// Tells whether a text is one of the four PGN termination markers.
+static bool is_termination_marker(const char *text) {
+    return strcmp(text, "1-0") == 0 || strcmp(text, "0-1") == 0 || strcmp(text, "1/2-1/2") == 0 ||
+           strcmp(text, "*") == 0;
+}
+
+// Brings the side pointers, the ply-0 list and the game state up to date, as the end of a turn does.
+static void judge_game_position() {
+    set_sides();
+    turn_side = side_to_move;
+    generate_moves(SELECT_ALL, 1);
+    game_state();
+}
+
+const char *game_record_result() {
+    if (is_termination_marker(game_result)) return game_result;
+    judge_game_position();
+    // No legal move: checkmate or stalemate.
+    if (move_stack[1]->flags & MF_NONE) {
+        if (!king_attacked(side_to_move)) return "1/2-1/2";
+        return side_to_move->colour == WHITE ? "0-1" : "1-0";
+    }
+    // Dead material, or the third occurrence / the hundredth reversible ply.
+    if (lacks_mating_material(&white_side) && lacks_mating_material(&black_side)) return "1/2-1/2";
+    const MoveRecord *last = get_move(1);
+    if (last && (last->flags & MF_FINAL) && (last->flags & MF_REPEAT)) return "1/2-1/2";
+    return "*";
+}
+
+const char *castling_field(const int *squares) {
+    static char field[5];
+    int n = 0;
+    if (squares[SQ_E1] == (WHITE | KING)) {
+        if (squares[SQ_H1] == (WHITE | ROOK)) field[n++] = 'K';
+        if (squares[SQ_A1] == (WHITE | ROOK)) field[n++] = 'Q';
+    }
+    if (squares[SQ_E8] == (BLACK | KING)) {
+        if (squares[SQ_H8] == (BLACK | ROOK)) field[n++] = 'k';
+        if (squares[SQ_A8] == (BLACK | ROOK)) field[n++] = 'q';
+    }
+    if (n == 0) field[n++] = '-';
+    field[n] = 0;
+    return field;
+}
+
+// Writes one tag pair; a quote or backslash in the value is escaped and a control character
+// becomes a blank, so that no name can break the tag.
+static void write_tag(FILE *f, const char *tag, const char *value) {
+    fprintf(f, "[%s \"", tag);
+    for (const char *p = value; *p; p++) {
+        unsigned char c = (unsigned char)*p;
+        if (c == '"' || c == '\\') fputc('\\', f);
+        fputc(c < 0x20 || c == 0x7F ? ' ' : c, f);
+    }
+    fprintf(f, "\"]\n");
+}
+
+// Returns the SAN of the move made at game ply i: the short text without its trailing
+// blank, without the "ep" suffix and with "+" or "#" as its only mark.
+static const char *san_at(int i) {
+    static char text[MOVE_TEXT_SIZE];
+    const MoveRecord *rec = get_move(game_ply - i);
+    if (!rec) return nullptr;
+    if (rec->flags & MF_NONE) return "--";
+    int saved = game_ply;
+    game_ply = i;
+    snprintf(text, sizeof text, "%s", move_text(rec, 0));
+    game_ply = saved;
+    size_t n = strlen(text);
+    if (n > 0 && strchr(" +#=", text[n - 1])) n--;
+    if ((rec->flags & MF_EN_PASSANT) && n > 2 && strncmp(text + n - 2, "ep", 2) == 0) n -= 2;
+    bool mate = (rec->flags & MF_FINAL) && (rec->flags & MF_CHECK) && !(rec->flags & MF_REPEAT);
+    if (mate)
+        text[n++] = '#';
+    else if (rec->flags & MF_CHECK)
+        text[n++] = '+';
+    text[n] = 0;
+    return text;
+}
+
+// Writes a movetext item, first ending the line when it already holds more than 65 characters.
+static void write_item(FILE *f, int *column, const char *text) {
+    if (*column > PGN_LINE_BREAK) {
+        fputs("\n", f);
+        *column = 0;
+    }
+    fputs(text, f);
+    *column += (int)strlen(text);
+}
+
+void save_pgn(const char *name) {
+    // The result first: judging the position regenerates the list and marks a mating move.
+    const char *result = game_record_result();
+    FILE *f = fopen(name, "a");
+    if (!f) return;
+    // 1. The players.
+    const char *white = "White", *black = "Black";
+    if (engine_side & WHITE) {
+        white = program_name;
+        black = opponent_name[0] ? opponent_name : "Black";
+    } else if (engine_side & BLACK) {
+        white = opponent_name[0] ? opponent_name : "White";
+        black = program_name;
+    }
+    // 2. The seven tags.
+    time_t now = time(nullptr);
+    struct tm day;
+    localtime_r(&now, &day);
+    char date[32];
+    snprintf(date, sizeof date, "%d.%02d.%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    write_tag(f, "Event", "*");
+    write_tag(f, "Site", "*");
+    write_tag(f, "Date", date);
+    write_tag(f, "Round", "-");
+    write_tag(f, "White", white);
+    write_tag(f, "Black", black);
+    write_tag(f, "Result", result);
+    // 3. A set-up game: the position with its real side to move; a null move that lets white
+    //    pass at the start is the FEN's black to move, not a move.
+    //    A square edit in the middle of a game starts the record at the edit's ply: the moves
+    //    before it are gone, and the FEN's move number carries on the game's numbering.
+    int first = set_up_ply;
+    if (game_flags & GF_SET_UP) {
+        const MoveRecord *opening = first < game_ply ? get_move(game_ply - first) : nullptr;
+        if (first % 2 == 1 && opening && (opening->flags & MF_NONE)) first++;
+        char placement[PGN_TEXT_SIZE];
+        snprintf(placement, sizeof placement, "%s", forsyth_text(setup_board, 1));
+        placement[strcspn(placement, " ")] = 0;
+        char fen[PGN_TEXT_SIZE + 32];
+        snprintf(fen, sizeof fen, "%s %c %s - 0 %d", placement, first % 2 == 0 ? 'b' : 'w',
+                 castling_field(setup_board), (first + 1) / 2);
+        write_tag(f, "SetUp", "1");
+        write_tag(f, "FEN", fen);
+    }
+    fputs("\n", f);
+    // 4. The moves, a passed move as "--", then the termination marker.
+    int column = 0;
+    for (int i = first; i < game_ply; i++) {
+        const char *san = san_at(i);
+        if (!san) continue;
+        char item[MOVE_TEXT_SIZE + 16];
+        if (i % 2 == 1)
+            snprintf(item, sizeof item, "%d. %s ", (i + 1) / 2, san);
+        else if (i == first)
+            snprintf(item, sizeof item, "%d... %s ", (i + 1) / 2, san);
+        else
+            snprintf(item, sizeof item, "%s ", san);
+        write_item(f, &column, item);
+    }
+    write_item(f, &column, result);
+    fputs("\n\n", f);
+    fclose(f);
+}
+
+// ---- Reading --------------------------------------------------------------
+
+// The file being read, through a buffer of its own.
+struct PgnReader {
+    FILE *file;
+    unsigned char buffer[PGN_BUFFER_SIZE];
+    size_t length, next;
+    bool line_start; // the next character begins a line
+};
+
+static PgnReader reader;
+
+// Returns the next character of the file, or EOF.
+static int next_char() {
+    if (reader.next == reader.length) {
+        reader.length = fread(reader.buffer, 1, sizeof reader.buffer, reader.file);
+        reader.next = 0;
+        if (reader.length == 0) return EOF;
+    }
+    int c = reader.buffer[reader.next++];
+    reader.line_start = c == '\n';
+    return c;
+}
+
+// Gives the last character back (only one, right after next_char returned it).
+static void give_back() { reader.next--; }
+
+// Tells whether a character separates tokens: white space, control bytes and NUL included.
+static bool is_separator(int c) { return c <= ' ' || c == 0x7F; }
+
+// Skips to the end of the line (a ';' comment, or a '%' line).
+static void skip_line() {
+    int c;
+    while ((c = next_char()) != EOF && c != '\n') {
+    }
+}
+
+// Skips a brace comment up to its '}' (or the end of the file).
+static void skip_comment() {
+    int c;
+    while ((c = next_char()) != EOF && c != '}') {
+    }
+}
+
+// Skips a variation up to its own ')' , with the variations and comments inside it.
+static void skip_variation() {
+    int depth = 1, c;
+    while (depth > 0 && (c = next_char()) != EOF) {
+        if (c == '(')
+            depth++;
+        else if (c == ')')
+            depth--;
+        else if (c == '{')
+            skip_comment();
+        else if (c == ';')
+            skip_line();
+    }
+}
+
+// Reads a tag up to its ']' outside the quotes (or the line end): the text is cut to 99 characters.
+static void read_tag(char *text) {
+    int n = 0, c;
+    bool quoted = false, escaped = false;
+    while ((c = next_char()) != EOF && c != '\n') {
+        if (!quoted && c == ']') break;
+        if (escaped)
+            escaped = false;
+        else if (c == '\\')
+            escaped = quoted;
+        else if (c == '"')
+            quoted = !quoted;
+        if (n < PGN_TEXT_SIZE - 1) text[n++] = (char)c;
+    }
+    text[n] = 0;
+}
+
+// Reads a token up to a separator or a character that begins something else; cut to 99 characters.
+static void read_token(int first, char *text) {
+    int n = 0;
+    text[n++] = (char)first;
+    int c;
+    while ((c = next_char()) != EOF) {
+        if (is_separator(c) || strchr("{}()[];$", c)) {
+            give_back();
+            break;
+        }
+        if (n < PGN_TEXT_SIZE - 1) text[n++] = (char)c;
+    }
+    text[n] = 0;
+}
+
+// What the reader knows of the wanted game's movetext so far.
+struct MovetextState {
+    bool after_number; // the last token was a move number
+    bool ended;        // the game ended, or a move did not read: nothing more is played
+};
+
+// Tells whether a token consists of dots only.
+static bool only_dots(const char *t) {
+    if (!*t) return false;
+    for (; *t; t++)
+        if (*t != '.') return false;
+    return true;
+}
+
+// Tells whether a token has a letter or a digit, without which it cannot name a move.
+static bool has_alphanumeric(const char *t) {
+    for (; *t; t++)
+        if (isalnum((unsigned char)*t)) return true;
+    return false;
+}
+
+// Plays a passed move; refused (false) while the side to move is in check.
+static bool pass_in_game() {
+    if (king_attacked(side_to_move)) return false;
+    start_list();
+    play_move(finish_list());
+    redo_limit = game_ply;
+    return true;
+}
+
+// Acts on one movetext token of the wanted game.
+static void play_token(char *token, MovetextState *s) {
+    if (s->ended || token[0] == '$') return;
+    // The termination marker ends the game: nothing after it before the next tag is a move.
+    if (is_termination_marker(token)) {
+        s->ended = true;
+        return;
+    }
+    set_sides();
+    turn_side = side_to_move;
+    // A move number, with the move glued to it or not ('12.', '12...Nf6', '1.e4'); a bare number too.
+    char *p = token;
+    if (isdigit((unsigned char)*p)) {
+        char *q = p;
+        while (isdigit((unsigned char)*q))
+            q++;
+        if (*q == '.' || *q == 0) {
+            while (*q == '.')
+                q++;
+            p = q;
+        }
+    }
+    if (!*p) {
+        s->after_number = true;
+        return;
+    }
+    bool after_number = s->after_number;
+    s->after_number = false;
+    // A passed move: "--", or the dots that stood for one in older records ('1. ... e5' with
+    // white to move).  Dots after a number with black to move only say that black moves next.
+    if (strcmp(p, "--") == 0 || only_dots(p)) {
+        if (only_dots(p) && after_number && side_to_move->colour == BLACK) return;
+        if (!pass_in_game()) s->ended = true;
+        return;
+    }
+    // Annotation glyphs after the move ('e4!?', 'Nc6?!'); a token of glyphs alone is skipped.
+    size_t n = strlen(p);
+    while (n > 0 && (p[n - 1] == '!' || p[n - 1] == '?'))
+        p[--n] = 0;
+    if (!has_alphanumeric(p)) return;
+    update_activity();
+    generate_moves(SELECT_ALL, 1);
+    int slot = parse_move(p);
+    if (slot == 0) {
+        // Playing on would put the later moves on the wrong position.
+        s->ended = true;
+        return;
+    }
+    play_move(slot);
+    redo_limit = game_ply;
+}
+
+// Sets up the FEN of a tag as the game's start; black to move lets white pass at once.
+static void set_up_fen(const char *tag) {
+    const char *fen = tag + 5;
+    if (parse_forsyth(fen) == BLACK) {
+        set_sides();
+        pass_in_game();
+    }
+}
+
+void load_pgn(const char *name, int n) {
+    FILE *f = fopen(name, "r");
+    if (!f) return;
+    reader.file = f;
+    reader.length = reader.next = 0;
+    reader.line_start = true;
+    // 1. A new game; game counts the games begun, moves_seen the tokens since the last tag.
+    new_position(CMD_NEW_GAME);
+    game_comment[0] = 0;
+    int game = 0, moves_seen = 1;
+    MovetextState state = {false, false};
+    char text[PGN_TEXT_SIZE];
+    // 2. The file, character by character; only the wanted game's tags and moves are acted on.
+    for (;;) {
+        bool line_start = reader.line_start;
+        int c = next_char();
+        if (c == EOF) break;
+        if (c == '%' && line_start) {
+            skip_line(); // an escaped line
+        } else if (c == '[') {
+            if (moves_seen != 0) {
+                game += 1;
+                if (game > n) break;
+                moves_seen = 0;
+            }
+            read_tag(text);
+            if (game == n && strncmp(text, "FEN \"", 5) == 0) set_up_fen(text);
+        } else if (c == '{') {
+            skip_comment();
+        } else if (c == ';') {
+            skip_line();
+        } else if (c == '(') {
+            skip_variation();
+        } else if (!is_separator(c) && c != ')' && c != '}' && c != ']') {
+            read_token(c, text);
+            moves_seen += 1;
+            if (game == n) play_token(text, &state);
+        }
+    }
+    // 3. Done.
+    fclose(f);
+    reader.file = nullptr;
+}
