@@ -426,9 +426,7 @@ int protocol_command(const char *line) {
         return 0;
     }
     if (strcasecmp(word, "easy") == 0) {
-        game_flags &= ~GF_PONDER;
-        // A running ponder search stands down; the opponent's move then finds the engine idle.
-        if ((search_flags & SF_PONDERING) && !(search_flags & SF_ANALYZE)) search_flags |= SF_ABORT;
+        game_flags &= ~GF_PONDER; // a running ponder search then stands down at its next node
         return 0;
     }
     if (strcasecmp(word, "analyze") == 0) {
