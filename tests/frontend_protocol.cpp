@@ -475,7 +475,7 @@ TEST(FrontendProtocol, AnalysisFollowsTheBoardAndNeverMoves) {
 TEST(FrontendProtocol, QuitEndsAtOnceAndInterruptsAreIgnored) {
     for (const char *setting : {"easy\nst 30\ngo", "hard\nst 1\ne2e4"}) {
         EngineProcess e;
-        ASSERT_TRUE(start_process(e, {"xboard", "-b", "-l"}));
+        ASSERT_TRUE(start_process(e, {"xboard", "-b", "-l", "-s"}));
         send_line(e, std::string("new\n") + setting);
         usleep(1500000); // thinking, or pondering after its move
         kill(e.pid, SIGINT);
@@ -487,5 +487,18 @@ TEST(FrontendProtocol, QuitEndsAtOnceAndInterruptsAreIgnored) {
         EXPECT_EQ(wait_for_exit(e, 2000), 0) << setting;
         EXPECT_LT(ms_since(asked), 1000);
         EXPECT_NE(read_file(e.dir + "/zornet.log").find("quit"), std::string::npos);
+        // The game as it stood, not a line of the interrupted search, went to the PGN file.
+        std::string pgn = read_file(e.dir + "/ZORNET 2016.PGN");
+        EXPECT_NE(pgn.find("[Event "), std::string::npos) << setting;
+        if (std::string(setting).find("e2e4") != std::string::npos) {
+            EXPECT_TRUE(std::regex_search(pgn, std::regex(R"(1\. e4 [a-zA-Z][a-h1-8x+=]+ \*)"))) << pgn;
+        }
     }
+    // Without a search: the moves so far, appended.
+    std::string dir = make_run_directory();
+    protocol_run("new\nforce\ne2e4\ne7e5\nquit\n", {"-s"}, dir);
+    protocol_run("new\nforce\nd2d4\nquit\n", {"-s"}, dir);
+    std::string pgn = read_file(dir + "/ZORNET 2016.PGN");
+    EXPECT_NE(pgn.find("1. e4 e5 *"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("1. d4 *"), std::string::npos) << pgn;
 }

@@ -105,7 +105,7 @@ TEST(SearchGame, AFixedTimePerMoveIsUsedButNeverOverstepped) {
 // Whole games at the controls of the issue take minutes: run them with ZORNET_LONG_GAMES=1.
 TEST(SearchGame, WholeGamesAtRealControlsKeepTheClockAboveZero) {
     if (!getenv("ZORNET_LONG_GAMES")) GTEST_SKIP() << "set ZORNET_LONG_GAMES=1 to play the long games";
-    GameResult fixed = self_play({"tl 10", "ml 1"}, 300, 15000);
+    GameResult fixed = self_play({"tl 10", "ml 1"}, 60, 15000); // ten seconds a move are used
     EXPECT_EQ(fixed.failure, "");
     EXPECT_LT(fixed.longest_move, 10.0);
     GameResult control = self_play({"tl 60", "ml 40"}, 300, 65000);

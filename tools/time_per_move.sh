@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The clock benchmark: ZORNET plays Debian's fairymax at 40 moves in 20 seconds
-# through the protocol referee, once with each colour, and this prints the time
-# ZORNET used for each of its moves and the average of moves 1-20 and 21-40.
+# The clock benchmark: ZORNET plays an opponent (by default a second ZORNET, so that
+# games last past move 40; "fairymax" for Debian's) at 40 moves in 20 seconds through
+# the protocol referee, once with each colour, and this prints the time ZORNET (engine 1)
+# used for each of its moves and the average of moves 1-20 and 21-40.
 #
-#   bash tools/time_per_move.sh [build directory, default build/release]
+#   bash tools/time_per_move.sh [build directory, default build/release] [opponent command]
 set -euo pipefail
 build=${1:-build/release}
 referee="$build/tests/referee/zornet-referee"
 engine="$(cd "$build" && pwd)/zornet xboard"
+opponent=${2:-$engine}
 [ -x "$referee" ] || { echo "build first: $referee is missing" >&2; exit 2; }
 dir=$(mktemp -d)
-"$referee" --games 2 --tc "40 20 0" --max-plies 100 --log "$dir" "$engine" fairymax >"$dir/referee.out" || true
+"$referee" --games 2 --tc "40 20 0" --max-plies 100 --log "$dir" "$engine" "$opponent" >"$dir/referee.out" || true
 grep -E '^game [0-9]+:' "$dir/referee.out"
 # The referee's "game N move times (ms):" lines hold every ply's time; ZORNET is white in
 # game 1 (odd plies) and black in game 2 (even plies).
