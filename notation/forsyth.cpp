@@ -17,8 +17,8 @@
 constexpr int MAX_RUN = 1000;
 constexpr int FORSYTH_BUFFER = 80;
 
-// The pawn of the double step an en-passant field names: its from- and to-square (0: none).
-static int en_passant_from = 0, en_passant_to = 0;
+// The square of the pawn whose double step an en-passant field names (0: none).
+static int en_passant_to = 0;
 
 int parse_forsyth(const char *text) {
     // An empty board; the square is base + file.
@@ -83,7 +83,8 @@ static void mark_rook_moved(int sq, int colour) {
 }
 
 void read_fen_fields(const char *text, int colour) {
-    en_passant_from = en_passant_to = 0;
+    en_passant_to = 0;
+    set_up_passant_pawn = 0; // a new set-up forgets the last one's en-passant square
     if (!text) return;
     while (*text && isspace((unsigned char)*text))
         text++;
@@ -107,32 +108,19 @@ void read_fen_fields(const char *text, int colour) {
     int step = mover == WHITE ? 1 : -1; // ranks towards the pawn
     int over = square_at(file, rank), to = square_at(file, rank + step), from = square_at(file, rank - step);
     if (board[over] != 0 || board[from] != 0 || board[to] != (mover | PAWN)) return;
-    en_passant_from = from;
     en_passant_to = to;
 }
 
 void set_up_en_passant() {
     if (!en_passant_to) return;
-    int to = en_passant_to, from = en_passant_from;
-    en_passant_from = en_passant_to = 0;
-    // The pawn must still stand there.
+    int to = en_passant_to;
+    en_passant_to = 0;
+    // The pawn must still stand there, and its side must have just moved.
     int n = board_index[to];
-    if (n < 1 || n > 32 || (board[to] & TYPE_MASK) != PAWN) return;
-    if (side_of(n) == side_to_move) return;
-    // The game has no move before its first position: when white is to move, both sides
-    // pass once so that black's double step has a place in the game.
-    if (game_ply < 2) {
-        for (int pass = 0; pass < 2; pass++) {
-            start_list();
-            play_move(finish_list());
-        }
-    }
-    HistoryEntry &last = game_history[HISTORY_SIZE - 1];
-    memset(&last.move, 0, sizeof last.move);
-    last.move.piece = (uint8_t)n;
-    last.move.from = (uint8_t)from;
-    last.move.to = (uint8_t)to;
-    last.key = hash_key;
+    if (n < 1 || n > 32 || (board[to] & TYPE_MASK) != PAWN || side_of(n) == side_to_move) return;
+    set_up_passant_pawn = to;
+    set_up_passant_key = hash_key;
+    set_up_passant_ply = game_ply;
 }
 
 const char *forsyth_text(const int *squares, int fen) {

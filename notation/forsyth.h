@@ -13,8 +13,8 @@ int parse_forsyth(const char *text);
 // nothing changes.  colour is the side to move parse_forsyth returned.
 void read_fen_fields(const char *text, int colour);
 // Once the set-up position's side to move is settled (after white's pass when
-// black moves), records the pawn's double step that the en-passant field names
-// as the last game move, so that the capture is possible; nothing without one.
+// black moves), makes the capture that the en-passant field names possible in
+// that position (movegen's set_up_passant_*); nothing without one.
 void set_up_en_passant();
 // Returns the placement text of a 120-square board (FEN form when fen != 0).
 const char *forsyth_text(const int *squares, int fen);

@@ -11,6 +11,9 @@ int ply_flags[MAX_PLY + 1];
 uint32_t ply_key[MAX_PLY + 1];
 int gen_stage[MAX_PLY + 1];
 uint32_t gen_select[MAX_PLY + 1];
+int set_up_passant_pawn = 0;
+uint32_t set_up_passant_key = 0;
+int set_up_passant_ply = 0;
 long stat_gen = 0;
 
 // Moves occupy slots 1..999; a list reaching slot 1000 overflows.
@@ -239,12 +242,18 @@ static bool double_step_stands(const MoveRecord *e) {
     return board[(e->from + e->to) / 2] == 0;
 }
 
-// Adds the en passant captures of the enemy pawn that has just stepped twice.
+// Adds the en passant captures of the enemy pawn that has just stepped twice: by the last
+// move, or, in a set-up position whose FEN said so, before the game began.
 static void en_passant() {
     const MoveRecord *e = get_move(1);
-    if (!double_step_stands(e)) return;
-    for (int s = e->to - 1; s <= e->to + 1; s += 2)
-        if (is_own(s, PAWN)) add_move(s, e->to + side_to_move->forward, MF_EN_PASSANT);
+    int pawn = 0;
+    if (double_step_stands(e))
+        pawn = e->to;
+    else if (set_up_passant_pawn && hash_key == set_up_passant_key && game_ply == set_up_passant_ply)
+        pawn = set_up_passant_pawn;
+    if (!pawn) return;
+    for (int s = pawn - 1; s <= pawn + 1; s += 2)
+        if (is_own(s, PAWN)) add_move(s, pawn + side_to_move->forward, MF_EN_PASSANT);
 }
 
 // Tells whether sq holds an own rook that has never moved.

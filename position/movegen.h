@@ -33,6 +33,11 @@ extern uint32_t ply_key[MAX_PLY + 1];
 extern int gen_stage[MAX_PLY + 1];
 extern uint32_t gen_select[MAX_PLY + 1];
 extern long stat_gen;
+// A set-up position whose FEN names an en-passant square: the pawn that just stepped twice,
+// and the key and game ply of that position (the game holds no move to show the step).
+extern int set_up_passant_pawn;
+extern uint32_t set_up_passant_key;
+extern int set_up_passant_ply;
 
 // Builds the list of the current ply; returns ply_first[ply].
 int generate_moves(uint32_t select, int all_stages);

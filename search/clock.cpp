@@ -32,8 +32,9 @@ constexpr long COMPLEXITY_MAX = 20;
 constexpr long BOOK_DIVISOR = 10;
 constexpr int TOP_UP_PERIOD = 20; // plies between top-ups after the first control
 constexpr int TOP_UP_MOVES = 10;  // each top-up gives the share of this many moves
-// The clock is read often enough that one look period (about a microsecond a call)
-// stays within a hundredth of the time a search may run.
+// The clock is read often enough that one look period stays within a hundredth of the time
+// a search may run: the period starts from about a microsecond a call and halves whenever
+// a look finds the calls slower than that (a slow machine, a sanitizer build).
 constexpr unsigned long MIN_LOOK_PERIOD = 256;
 constexpr long LOOK_SHARE = 100;
 constexpr long CALLS_PER_MS = 1000;
@@ -50,6 +51,9 @@ unsigned long tick_counter = 0;
 unsigned long clock_look_period = LOOK_PERIOD;
 long time_limit = NO_BUDGET;
 long time_stop_ms = NO_BUDGET;
+
+static long look_interval_ms = NO_BUDGET; // the longest a look period should last
+static long last_look_ms = 0;             // elapsed ms at the last look
 
 long monotonic_ms() {
     struct timespec t;
@@ -140,8 +144,9 @@ unsigned clock_command(unsigned code, int side) {
         set_clock_ms(side, (long)code * 1000);
         break;
     }
-    // Whole seconds, as people see them.
-    return (unsigned)(clock_left_ms(side) / 1000);
+    // Whole seconds, as people see them: a clock's time rounded, the elapsed time as the seconds begun.
+    long ms = clock_left_ms(side);
+    return (unsigned)(side == 0 ? ms / 1000 : (ms + 500) / 1000);
 }
 
 void position_rebuilt() {
@@ -175,6 +180,9 @@ int time_is_up(long limit) {
     if (running_clock == 0) return 0;
     if (tick_counter++ % clock_look_period != 0) return 0;
     long elapsed = elapsed_ms();
+    if (elapsed - last_look_ms > look_interval_ms && clock_look_period > MIN_LOOK_PERIOD)
+        clock_look_period /= 2;
+    last_look_ms = elapsed;
     // The clock's value is the one it had when this move began.
     long left = is_side(running_clock) ? side_clock_ms[running_clock] : 0;
     return elapsed >= clock_stop(left) || elapsed >= LIMIT_OVERSHOOT * limit;
@@ -183,6 +191,8 @@ int time_is_up(long limit) {
 // Sets the stop point and a look period that meets it within a hundredth of the time.
 static void set_stop(long stop) {
     time_stop_ms = stop;
+    look_interval_ms = stop / LOOK_SHARE < 1 ? 1 : stop / LOOK_SHARE;
+    last_look_ms = clock_left_ms(0);
     unsigned long period = LOOK_PERIOD;
     while (period > MIN_LOOK_PERIOD && (long)period > stop * CALLS_PER_MS / LOOK_SHARE)
         period /= 2;
