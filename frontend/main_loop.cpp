@@ -231,10 +231,7 @@ void act_on(int code) {
         game_flags |= GF_SHOW_BOARD;
         break;
     case CMD_SKIP:
-        // A side in check cannot pass: its king would stand en prise to the side to move.
-        if (king_attacked(side_to_move)) break;
-        start_list();
-        play_move(finish_list());
+        pass_move();
         set_up_en_passant();
         break;
     case CMD_DONE:
@@ -257,15 +254,7 @@ int end_turn() {
     compute_game_stage();
     book_class();
     clock_command(CLOCK_SWITCH, 0);
-    // A position that cannot be played (edited square by square) gets the empty list: no
-    // move is shown, accepted or searched until the edits make it playable.
-    int first;
-    if (kings_are_legal(side_to_move->colour)) {
-        first = generate_moves(SELECT_ALL, 1);
-    } else {
-        start_list();
-        first = ply_first[0] = finish_list();
-    }
+    int first = generate_game_moves();
     int state = game_state();
     if (state == STATE_DRAW) first = 0; // a drawn game is not searched
     show_board(1);

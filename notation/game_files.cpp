@@ -96,21 +96,34 @@ void save_pos(const char *name) {
     fprintf(f, "WT %d\n", (int)clock_command(CLOCK_QUERY, white_side.side_number));
     fprintf(f, "BT %d\n", (int)clock_command(CLOCK_QUERY, black_side.side_number));
     fprintf(f, "SP %c\n", game_flags & GF_SELECTIVE ? 'N' : 'Y');
+    // A set-up with black to move is written with its side ("PO ... b"), which lets white
+    // pass as it reads back: a placement whose black king stands in check is no position
+    // with white to move, and PO refuses it.  The opening pass is then that side field.
+    int side_field_ply = 0;
     if (game_flags & GF_SET_UP) {
-        // PO without a placement changes nothing, so an empty board is written as CL.
         const char *placement = forsyth_text(setup_board, 0);
-        if (placement[0])
-            fprintf(f, "PO %s\n", placement);
-        else
+        const MoveRecord *opening = set_up_ply < game_ply ? get_move(game_ply - set_up_ply) : nullptr;
+        bool pass_recorded = set_up_ply % 2 == 1 && opening && (opening->flags & MF_NONE);
+        bool black_first = set_up_ply % 2 == 0 || pass_recorded;
+        // A board with moves played from it was playable; one without is checked as PO would.
+        bool moved = memcmp(board, setup_board, sizeof board) != 0;
+        if (placement[0] && (moved || kings_are_legal(black_first ? BLACK : WHITE))) {
+            fprintf(f, "PO %s%s\n", placement, black_first ? " b" : "");
+            if (pass_recorded) side_field_ply = set_up_ply;
+        } else {
+            // A board that PO would refuse (empty, or built square by square and not yet
+            // playable) is written square by square, as it was built.
             fprintf(f, "CL\n");
-        // The set-up reads back with white to move: an edit made with black to move lets
-        // white pass first.
-        if (set_up_ply % 2 == 0) fprintf(f, "   ...\n");
+            for (int sq = SQ_A8; sq <= SQ_H1; sq++)
+                if (is_playing_square(sq) && setup_board[sq] != 0)
+                    fprintf(f, "SQ %s=%c\n", square_text(sq), piece_letter(setup_board[sq]));
+            if (set_up_ply % 2 == 0) fprintf(f, "   ...\n");
+        }
     }
     for (int i = 1; i < game_ply; i++) {
         const char *text = move_text_at(i, 1);
         if (!text) continue;
-        fprintf(f, "%s\n", text);
+        if (i != side_field_ply) fprintf(f, "%s\n", text);
         if (get_move(game_ply - i)->flags & MF_MARK) fprintf(f, "MK\n");
     }
     fclose(f);
@@ -121,14 +134,7 @@ static void prepare_turn() {
     set_sides();
     turn_side = side_to_move;
     update_activity();
-    generate_moves(SELECT_ALL, 1);
-}
-
-// Lets the side to move pass: a null move stands in the game like a move.
-static void pass_turn() {
-    start_list();
-    play_move(finish_list());
-    redo_limit = game_ply;
+    generate_game_moves();
 }
 
 // Reads one line of at most POS_LINE_SIZE - 2 characters with its line end; the rest of a
@@ -162,7 +168,7 @@ void load_pos(const char *name) {
         if (code == CMD_NEW_GAME || code == CMD_CLEAR) {
             new_position(code);
         } else if (code == CMD_SKIP) {
-            pass_turn();
+            if (pass_move()) redo_limit = game_ply;
         } else if (code == CMD_MARK) {
             if (MoveRecord *last = get_move(1)) last->flags |= MF_MARK;
         } else if (code > 0 && !(code & CODE_BITS) && code <= ply_count[0] &&
@@ -204,7 +210,7 @@ static void list_board() {
 static void judge_position() {
     set_sides();
     turn_side = side_to_move;
-    generate_moves(SELECT_ALL, 1);
+    generate_game_moves();
     game_state();
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "common/codes.h"
+#include "common/ports.h"
 #include "notation/forsyth.h"
 #include "notation/game_files.h"
 #include "notation/notation.h"
@@ -26,13 +27,14 @@ static bool is_termination_marker(const char *text) {
 static void judge_game_position() {
     set_sides();
     turn_side = side_to_move;
-    generate_moves(SELECT_ALL, 1);
+    generate_game_moves();
     game_state();
 }
 
 const char *game_record_result() {
     if (is_termination_marker(game_result)) return game_result;
     judge_game_position();
+    if (!kings_are_legal(side_to_move->colour)) return "*"; // a board still being built
     // No legal move: checkmate or stalemate.
     if (move_stack[1]->flags & MF_NONE) {
         if (!king_attacked(side_to_move)) return "1/2-1/2";
@@ -282,15 +284,6 @@ static bool has_alphanumeric(const char *t) {
     return false;
 }
 
-// Plays a passed move; refused (false) while the side to move is in check.
-static bool pass_in_game() {
-    if (king_attacked(side_to_move)) return false;
-    start_list();
-    play_move(finish_list());
-    redo_limit = game_ply;
-    return true;
-}
-
 // Acts on one movetext token of the wanted game.
 static void play_token(char *token, MovetextState *s) {
     if (s->ended || token[0] == '$') return;
@@ -323,7 +316,10 @@ static void play_token(char *token, MovetextState *s) {
     // white to move).  Dots after a number with black to move only say that black moves next.
     if (strcmp(p, "--") == 0 || only_dots(p)) {
         if (only_dots(p) && after_number && side_to_move->colour == BLACK) return;
-        if (!pass_in_game()) s->ended = true;
+        if (pass_move())
+            redo_limit = game_ply;
+        else
+            s->ended = true;
         return;
     }
     // Annotation glyphs after the move ('e4!?', 'Nc6?!'); a token of glyphs alone is skipped.
@@ -332,7 +328,7 @@ static void play_token(char *token, MovetextState *s) {
         p[--n] = 0;
     if (!has_alphanumeric(p)) return;
     update_activity();
-    generate_moves(SELECT_ALL, 1);
+    generate_game_moves();
     int slot = parse_move(p);
     if (slot == 0) {
         // Playing on would put the later moves on the wrong position.
@@ -343,13 +339,15 @@ static void play_token(char *token, MovetextState *s) {
     redo_limit = game_ply;
 }
 
-// Sets up the FEN of a tag as the game's start; black to move lets white pass at once.
-static void set_up_fen(const char *tag) {
-    const char *fen = tag + 5;
-    if (parse_forsyth(fen) == BLACK) {
-        set_sides();
-        pass_in_game();
-    }
+// Sets up the FEN of a tag as the game's start through PO, which refuses a position that
+// cannot arise; black to move lets white pass at once.  False when PO refused the text.
+static bool set_up_fen(const char *tag) {
+    char line[PGN_TEXT_SIZE + 8];
+    snprintf(line, sizeof line, "PO %s", tag + 5);
+    line[strcspn(line, "\"")] = 0; // the tag's closing quote
+    int code = parse_command(line);
+    if (code == CMD_SKIP && pass_move()) redo_limit = game_ply;
+    return code != 0;
 }
 
 void load_pgn(const char *name, int n) {
@@ -378,7 +376,7 @@ void load_pgn(const char *name, int n) {
                 moves_seen = 0;
             }
             read_tag(text);
-            if (game == n && strncmp(text, "FEN \"", 5) == 0) set_up_fen(text);
+            if (game == n && strncmp(text, "FEN \"", 5) == 0 && !set_up_fen(text)) state.ended = true;
         } else if (c == '{') {
             skip_comment();
         } else if (c == ';') {

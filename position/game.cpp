@@ -41,6 +41,14 @@ void play_move(int slot) {
     game_history[HISTORY_SIZE - 1].key = hash_key;
 }
 
+bool pass_move() {
+    set_sides(); // a set-up just before may have left the side pointers behind
+    if (king_attacked(side_to_move)) return false;
+    start_list();
+    play_move(finish_list());
+    return true;
+}
+
 int take_back() {
     // Nothing before the first move since the set-up, or a passed turn.
     const MoveRecord *last = get_move(1);
@@ -82,7 +90,7 @@ void step_through(int n) {
         set_sides();
         turn_side = side_to_move;
         update_activity();
-        generate_moves(SELECT_ALL, 1);
+        generate_game_moves();
         game_state();
     }
 }
@@ -229,6 +237,14 @@ bool kings_are_legal(int colour_to_move) {
     if (white_kings != 1 || black_kings != 1) return false;
     const SideRecord *waiting = colour_to_move == WHITE ? &black_side : &white_side;
     return !king_attacked(waiting);
+}
+
+int generate_game_moves() {
+    // A position edited square by square may not be playable yet: nothing is listed,
+    // accepted or searched there until the edits make it so.
+    if (kings_are_legal(side_to_move->colour)) return generate_moves(SELECT_ALL, 1);
+    start_list();
+    return ply_first[0] = finish_list();
 }
 
 // Everything a set-up changes, as save_position found it.

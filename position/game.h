@@ -20,6 +20,9 @@ extern unsigned activity_average;
 
 // Plays the legal ply-0 move in slot into the game and the history.
 void play_move(int slot);
+// Lets the side to move pass with a null move into the game; false (nothing played) while it
+// is in check, since its king would then stand en prise to the other side.
+bool pass_move();
 // Takes the last game move back; 1 done, 0 refused.
 int take_back();
 // Replays the last taken-back move; 1 done, 0 refused.
@@ -38,6 +41,9 @@ void update_activity();
 // each side has exactly one king, and the side to move cannot capture the enemy king.
 // Nothing searches, lists moves for or plays in a position that fails it.
 bool kings_are_legal(int colour_to_move);
+// Builds the ply-0 list of the game position: every legal move, or the empty list when the
+// position cannot be played (see kings_are_legal); the first slot.
+int generate_game_moves();
 // Keeps a copy of the game position (board, pieces, sides, keys, set-up words), so that
 // a set-up that turns out refused can put the game back with restore_position.
 void save_position();

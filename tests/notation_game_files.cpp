@@ -263,12 +263,16 @@ TEST(GameFilesPos, SaveThenLoadRestoresTheWholeGame) {
         {"startpos", "e4 e5 Nf3 Nc6 Bb5", "a comment with blanks  ", 60, 40, 50, 70, {2, 5}},
         // Set up with black to move and castling rights: the null move of white comes back too.
         {"r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R b KQkq - 0 1", "O-O-O O-O Qd4 Qe3", "", 300, 101, 12, 9, {3}},
+        // Black to move in check: no position with white to move, so PO carries the side.
+        {"4k3/5P2/8/8/8/8/8/4K3 b - - 0 1", "Kxf7 Kd2", "", 300, 101, 300, 300, {1}},
         // Promotions (one under), en passant, a passed move inside the game, checks.
         {"startpos", "e4 Nf6 e5 d5 exd6 Qxd6 -- Qe5+", "", 10, 101, 10, 10, {}},
         {"1n2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1", "axb8=N Kf7 c8=R Ke7 Rc7+", "under", 300, 101, 300, 300, {1}},
         // A square edit in the middle of the game: the record starts at the edit.
         {"startpos", "e4 e5 SQ:a8= Nf3 Nc6", "edited", 300, 101, 300, 300, {4}},
-        // An empty board is written as CL, since PO without a placement changes nothing.
+        // An empty board is written as CL, since PO without a placement changes nothing; a
+        // board that PO would refuse (half built, square by square) as CL and its squares.
+        {"8/8/8/8/8/8/8/8 w - - 0 1", "SQ:e1=K SQ:d8=q", "half built", 300, 101, 300, 300, {}},
         {"8/8/8/8/8/8/8/8 w - - 0 1", "", "empty", 300, 101, 300, 300, {}},
     };
     std::string dir = make_run_directory(), name = dir + "/trip.POS";
@@ -632,6 +636,12 @@ TEST(GameFilesPgn, BadFilesNeverCrashOrOverflow) {
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -"},
         {"a pass while in check", "[FEN \"4k3/8/8/8/8/8/4r3/4K3 w - - 0 1\"]\n\n1. -- Kd7 *\n",
          "4k3/8/8/8/8/8/4r3/4K3 w - -"},
+        {"a FEN tag that PO refuses: no moves", "[FEN \"4k3/8/8/8/8/8/8/4Q1K1 w - - 0 1\"]\n\n1. e4 *\n",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
+        {"two FEN tags with black to move: the second counts",
+         "[FEN \"r6k/8/R3K2R/8/8/8/8/8 b - - 0 1\"]\n[FEN \"r6k/8/R3K2R/8/8/8/8/8 b - - 0 1\"]\n\n1... Kg8 "
+         "*\n",
+         "r5k1/8/R3K2R/8/8/8/8/8 w - -"},
         {"an empty file", "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
     };
     std::string dir = make_run_directory(), name = dir + "/bad.pgn";
@@ -778,7 +788,8 @@ TEST(GameFilesConsole, SaveLoadAndListFromTheConsole) {
 }
 
 TEST(GameFilesPos, AnEditWithBlackToMoveReadsBackThroughAPass) {
-    // After 1. e4 the edit leaves black to move; the script lets white pass after the set-up.
+    // After 1. e4 the edit leaves black to move; the script's PO names the side, so that
+    // white passes as it reads back.
     set_up("startpos");
     ASSERT_TRUE(play("e4 SQ:a1= Nf6 e5 Nd5"));
     int board_then[BOARD_SQUARES];
@@ -786,10 +797,31 @@ TEST(GameFilesPos, AnEditWithBlackToMoveReadsBackThroughAPass) {
     std::string dir = make_run_directory(), name = dir + "/edited.POS";
     save_pos(name.c_str());
     std::string saved = read_file(name);
-    EXPECT_NE(saved.find("\n   ...\nNg8-f6 \n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(" b\nNg8-f6 \n"), std::string::npos) << saved;
     new_game();
     load_pos(name.c_str());
     prepare();
     EXPECT_EQ(memcmp(board, board_then, sizeof board), 0) << saved;
     EXPECT_EQ(side_to_move->colour, WHITE);
+}
+
+TEST(GameFilesPos, NoMoveIsPlayedOnABoardStillBeingBuilt) {
+    // A script that edits squares one by one plays no move before the board can be played;
+    // saved, it comes back square by square.
+    std::string dir = make_run_directory(), name = dir + "/built.POS", again = dir + "/again.POS";
+    write_file(name, "CL\nSQ e1=K\nKe1-e2\nSQ e8=k\nKe1-d1\n");
+    new_game();
+    load_pos(name.c_str());
+    prepare();
+    EXPECT_EQ(engine_fen(), "4k3/8/8/8/8/8/8/3K4 b - -");
+    write_file(name, "CL\nSQ e1=K\nKe1-e2\n");
+    new_game();
+    load_pos(name.c_str());
+    prepare();
+    EXPECT_EQ(engine_fen(), "8/8/8/8/8/8/8/4K3 w - -");
+    save_pos(again.c_str());
+    EXPECT_NE(read_file(again).find("CL\nSQ e1=K\n"), std::string::npos) << read_file(again);
+    new_game();
+    load_pos(again.c_str());
+    EXPECT_EQ(engine_fen(), "8/8/8/8/8/8/8/4K3 w - -");
 }
