@@ -95,7 +95,8 @@ TEST(SearchGame, FastMovesMakeCompleteLegalGames) {
 
 TEST(SearchGame, AFixedTimePerMoveIsUsedButNeverOverstepped) {
     // Three seconds a move: the search stops at the reserve, a twentieth of the three seconds.
-    GameResult r = self_play({"tl 3", "ml 1"}, 6, 10000);
+    // No pondering (ez), so that the time from YM to the move is the search's alone.
+    GameResult r = self_play({"tl 3", "ml 1", "ez"}, 6, 10000);
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_LT(r.longest_move, 3.0);
