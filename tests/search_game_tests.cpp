@@ -94,13 +94,13 @@ TEST(SearchGame, FastMovesMakeCompleteLegalGames) {
 }
 
 TEST(SearchGame, AFixedTimePerMoveIsUsedButNeverOverstepped) {
-    // Three seconds a move: the search stops at the reserve, a twentieth of the three seconds.
+    // Ten seconds a move: the search stops at the reserve, half a second before the ten.
     // No pondering (ez), so that the time from YM to the move is the search's alone.
-    GameResult r = self_play({"tl 3", "ml 1", "ez"}, 6, 10000);
+    GameResult r = self_play({"tl 10", "ml 1", "ez"}, 3, 15000);
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_LT(r.longest_move, 3.0);
-    EXPECT_GT(r.longest_move, 2.5);
+    EXPECT_LT(r.longest_move, 10.0);
+    EXPECT_GT(r.longest_move, 9.0);
 }
 
 // Whole games at the controls of the issue take minutes: run them with ZORNET_LONG_GAMES=1.
