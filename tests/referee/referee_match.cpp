@@ -115,7 +115,9 @@ static void decide_game(int result, int reason, const char *format, ...) {
 static bool handle_claim(int n, const char *line, const char *claimed_text) {
     int claimed = result_of_text(claimed_text);
     if (phase == PHASE_OVER) {
-        if (claimed == summary->result) return true;
+        // A game cut at the ply limit goes on for an engine that has not read "result" yet: its
+        // next move may well mate, and that claim is no fault.
+        if (claimed == summary->result || summary->reason == END_MAX_PLIES) return true;
         raise_fault(n, "false claim", "\"%s\" after the game ended %s (%s)", line,
                     result_text(summary->result), end_text(summary->reason));
         return false;
