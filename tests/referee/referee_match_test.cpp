@@ -141,6 +141,12 @@ TEST(RefereeGames, EndsByTheRules) {
          SHUFFLE_BLACK,
          {"--max-plies", "3"},
          "game 1: 1/2-1/2 adjudicated at the ply limit, 3 plies"},
+        // The mover's next claim crosses "result": the game goes on for it, so that is no fault.
+        {"a claim after the ply limit",
+         {"move g1f3", "move f3g1|1-0 {White mates}"},
+         SHUFFLE_BLACK,
+         {"--max-plies", "3"},
+         "game 1: 1/2-1/2 adjudicated at the ply limit, 3 plies"},
         {"resignation", {"resign"}, {}, {}, "game 1: 0-1 resignation, 0 plies"},
         {"own loss claimed", {"move e2e4"}, {"1-0 {Black resigns}"}, {}, "game 1: 1-0 resignation, 1 plies"},
         {"stalemate",
