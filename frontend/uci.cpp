@@ -483,10 +483,12 @@ int uci_search_done(int code) {
     search_flags &= ~(SF_PONDERING | SF_ANALYZE);
     root_choice_count = 0;
     if (code == CMD_EXIT) return code;
-    // No move was announced: the first legal one, or none.
-    if (answer_due && ply_count[0] >= 1 && !(move_stack[1]->flags & MF_NONE))
-        uci_best_move(1);
-    else
-        answer("bestmove 0000");
+    // think announced no move: the first legal one, or none.
+    if (answer_due) {
+        if (ply_count[0] >= 1 && !(move_stack[1]->flags & MF_NONE))
+            uci_best_move(1);
+        else
+            answer("bestmove 0000");
+    }
     return CMD_STOP;
 }
