@@ -190,7 +190,7 @@ void uci_thinking(int depth, int score) {
         char move[MOVE_SIZE];
         coordinate_text(from, to, promotion, move);
         length += snprintf(text + length, sizeof text - length, "%s %s", n == 0 ? " pv" : "", move);
-        squares[to] = squares[from];
+        squares[to] = promotion ? (squares[from] & ~TYPE_MASK) | QUEEN : squares[from];
         squares[from] = 0;
     }
     snprintf(text + length, sizeof text - length, "\n");

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -305,6 +306,44 @@ TEST(FrontendUci, DepthSearchGivesInfoLinesAndOneLegalBestmove) {
     EXPECT_NE(game_slot(best[0].c_str()), 0) << last;
     ASSERT_TRUE(play_line({best[0]}));
     EXPECT_NE(game_slot(best[1].c_str()), 0) << last;
+}
+
+TEST(FrontendUci, VariationsReplayWithTheirPromotionPieces) {
+    // Every info line's variation is a line of legal moves from the position searched, with
+    // the piece of each promotion and none on the promoted piece's later moves.
+    const struct {
+        const char *fen;
+        bool promotes;
+    } rows[] = {{"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", true},
+                {"8/1P6/8/8/8/8/k5p1/4K3 b - - 0 1", true},
+                {"r1bqk2r/ppp2ppp/2n2n2/3p4/2BPP3/5N2/PP1N1PPP/R2QK2R w KQkq - 0 9", false},
+                {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", false}};
+    Uci u;
+    ASSERT_TRUE(u.started);
+    for (const auto &r : rows) {
+        const char *fen = r.fen;
+        u.seen.clear();
+        u.send(std::string("position fen ") + fen + "\ngo depth 7");
+        ASSERT_TRUE(u.until("bestmove ", 20000)) << fen;
+        std::vector<std::string> info = u.seen_with("info depth ");
+        ASSERT_FALSE(info.empty()) << fen;
+        bool promoted = false;
+        for (const std::string &l : info) {
+            size_t at = l.find(" pv ");
+            ASSERT_NE(at, std::string::npos) << l;
+            std::vector<std::string> moves;
+            std::istringstream words(l.substr(at + 4));
+            for (std::string w; words >> w;) {
+                moves.push_back(w);
+                promoted = promoted || w.size() == 5;
+            }
+            setup_position(fen);
+            EXPECT_TRUE(play_line(moves)) << fen << "\n" << l;
+        }
+        if (r.promotes) {
+            EXPECT_TRUE(promoted) << fen;
+        }
+    }
 }
 
 TEST(FrontendUci, SearchLimitsScoresAndSearchmoves) {
