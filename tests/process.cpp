@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,10 +29,28 @@ std::string read_file(const std::string &path) {
     return text;
 }
 
+// Every run directory of this test process lives under one base, removed when the process
+// exits (set ZORNET_KEEP_RUNS to keep it for a look after a failure).
+static std::string run_base;
+
+static void remove_run_base() {
+    if (!run_base.empty() && !getenv("ZORNET_KEEP_RUNS")) {
+        std::error_code ignored;
+        std::filesystem::remove_all(run_base, ignored);
+    }
+}
+
 std::string make_run_directory() {
-    char pattern[] = "/tmp/zornet_run_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
+    if (run_base.empty()) {
+        char pattern[] = "/tmp/zornet_tests_XXXXXX";
+        const char *base = mkdtemp(pattern);
+        if (!base) return "/tmp";
+        run_base = base;
+        atexit(remove_run_base);
+    }
+    std::string pattern = run_base + "/run_XXXXXX";
+    const char *dir = mkdtemp(&pattern[0]);
+    return dir ? dir : run_base;
 }
 
 // Builds the argument vector: the binary, then the given arguments.
