@@ -147,21 +147,11 @@ struct InDirectory {
 };
 
 // Returns the path of pgn-extract (on PATH or in /usr/games), "" when it is not installed.
-std::string pgn_extract_path() {
-    std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-    path += ":/usr/games";
-    std::istringstream dirs(path);
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::string candidate = dir + "/pgn-extract";
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
 
 // pgn-extract is the independent PGN reader: under CI (where .ci/run installs it) its absence
 // fails the test; elsewhere the test is skipped with the reason.
 #define REQUIRE_PGN_EXTRACT(path)                                                                            \
-    std::string path = pgn_extract_path();                                                                   \
+    std::string path = installed_program("pgn-extract");                                                     \
     if (path.empty()) {                                                                                      \
         if (getenv("CI")) FAIL() << "pgn-extract is not installed (.ci/run installs Debian's pgn-extract)";  \
         GTEST_SKIP() << "pgn-extract is not installed (apt-get install pgn-extract)";                        \
@@ -560,7 +550,7 @@ TEST(GameFilesPgn, TheCastlingAndEnPassantFieldsOfAFenTagCount) {
         load_pgn(again.c_str(), 1);
         EXPECT_EQ(engine_fen(), g.final_fen) << g.what << "\n" << read_file(again);
         // And so does the independent reader, where it is installed (the test above requires it).
-        std::string extract_binary = pgn_extract_path();
+        std::string extract_binary = installed_program("pgn-extract");
         if (extract_binary.empty()) continue;
         ExtractReport r = extract(extract_binary, dir, again, false);
         EXPECT_EQ(r.diagnostics, "") << g.what << "\n" << read_file(again);

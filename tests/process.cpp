@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,42 +15,6 @@
 
 // A run that takes longer than this has hung.
 constexpr int RUN_TIMEOUT_MS = 20000;
-
-std::string read_file(const std::string &path) {
-    std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
-// Every run directory of this test process lives under one base, removed when the process
-// exits (set ZORNET_KEEP_RUNS to keep it for a look after a failure).
-static std::string run_base;
-
-static void remove_run_base() {
-    if (!run_base.empty() && !getenv("ZORNET_KEEP_RUNS")) {
-        std::error_code ignored;
-        std::filesystem::remove_all(run_base, ignored);
-    }
-}
-
-std::string make_run_directory() {
-    if (run_base.empty()) {
-        char pattern[] = "/tmp/zornet_tests_XXXXXX";
-        const char *base = mkdtemp(pattern);
-        if (!base) return "/tmp";
-        run_base = base;
-        atexit(remove_run_base);
-    }
-    std::string pattern = run_base + "/run_XXXXXX";
-    const char *dir = mkdtemp(&pattern[0]);
-    return dir ? dir : run_base;
-}
 
 // Builds the argument vector: the binary, then the given arguments.
 static std::vector<char *> argument_vector(const char *binary, const std::vector<std::string> &args) {

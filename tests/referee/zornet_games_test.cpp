@@ -33,7 +33,7 @@ void play(const Game &g) {
 #endif
     if (installed_program("fairymax").empty())
         GTEST_SKIP() << "fairymax is not installed (Debian package fairymax puts it in /usr/games)";
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     std::string engine = g.zornet_white ? "1" : "2";
     std::vector<std::string> args = {
         "--games",          "1",     "--tc", g.control, "--max-plies", std::to_string(g.max_plies), "--pgn",
