@@ -99,6 +99,7 @@ void read_fen_fields(const char *text, int colour) {
     if (!has('Q')) mark_rook_moved(square_at(1, 1), WHITE);
     if (!has('k')) mark_rook_moved(square_at(8, 8), BLACK);
     if (!has('q')) mark_rook_moved(square_at(1, 8), BLACK);
+    set_up_rights = unmoved_castling_rights();
     // The en-passant square: behind a pawn of the side that just moved, with its path empty.
     const char *passant = next_field(castling);
     if (!passant || passant[0] < 'a' || passant[0] > 'h' || !passant[1]) return;

@@ -61,5 +61,5 @@ void write_listing(const char *name);
 // Returns the PGN result of the game in memory: the given game_result when it is a
 // termination marker, else the result of a game ended by the rules, else "*".
 const char *game_record_result();
-// Returns the FEN castling field of a board by its kings and rooks on their home squares.
-const char *castling_field(const int *squares);
+// Returns the FEN castling field of CASTLE_* rights ("-" for none).
+const char *castling_field(int rights);

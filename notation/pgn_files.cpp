@@ -47,20 +47,24 @@ const char *game_record_result() {
     return "*";
 }
 
-const char *castling_field(const int *squares) {
+const char *castling_field(int rights) {
     static char field[5];
     int n = 0;
-    if (squares[SQ_E1] == (WHITE | KING)) {
-        if (squares[SQ_H1] == (WHITE | ROOK)) field[n++] = 'K';
-        if (squares[SQ_A1] == (WHITE | ROOK)) field[n++] = 'Q';
-    }
-    if (squares[SQ_E8] == (BLACK | KING)) {
-        if (squares[SQ_H8] == (BLACK | ROOK)) field[n++] = 'k';
-        if (squares[SQ_A8] == (BLACK | ROOK)) field[n++] = 'q';
-    }
+    if (rights & CASTLE_WHITE_SHORT) field[n++] = 'K';
+    if (rights & CASTLE_WHITE_LONG) field[n++] = 'Q';
+    if (rights & CASTLE_BLACK_SHORT) field[n++] = 'k';
+    if (rights & CASTLE_BLACK_LONG) field[n++] = 'q';
     if (n == 0) field[n++] = '-';
     field[n] = 0;
     return field;
+}
+
+// The en-passant field of a set-up at the ply: the square a set-up pawn passed, while the
+// set-up allows its capture; "-" otherwise.
+static const char *passant_field(int first) {
+    if (!set_up_passant_pawn || set_up_passant_ply != first) return "-";
+    int pawn = set_up_passant_pawn, step = square_at(1, 2) - square_at(1, 1);
+    return square_text(setup_board[pawn] == (WHITE | PAWN) ? pawn - step : pawn + step);
 }
 
 // Writes one tag pair; a quote or backslash in the value is escaped and a control character
@@ -147,8 +151,8 @@ void save_pgn(const char *name) {
         snprintf(placement, sizeof placement, "%s", forsyth_text(setup_board, 1));
         placement[strcspn(placement, " ")] = 0;
         char fen[PGN_TEXT_SIZE + 32];
-        snprintf(fen, sizeof fen, "%s %c %s - 0 %d", placement, first % 2 == 0 ? 'b' : 'w',
-                 castling_field(setup_board), (first + 1) / 2);
+        snprintf(fen, sizeof fen, "%s %c %s %s 0 %d", placement, first % 2 == 0 ? 'b' : 'w',
+                 castling_field(set_up_rights), passant_field(first), (first + 1) / 2);
         write_tag(f, "SetUp", "1");
         write_tag(f, "FEN", fen);
     }
@@ -339,15 +343,28 @@ static void play_token(char *token, MovetextState *s) {
     redo_limit = game_ply;
 }
 
+// True for the older form of the tag, " w - - 0 0": its castling field says nothing (the
+// home-square rule gave the rights), so only its placement and side count.
+static bool is_older_fen(const char *fen) {
+    size_t length = strlen(fen);
+    return length >= 4 && strcmp(fen + length - 4, " 0 0") == 0;
+}
+
 // Sets up the FEN of a tag as the game's start through PO, which refuses a position that
-// cannot arise; black to move lets white pass at once.  False when PO refused the text.
+// cannot arise; black to move lets white pass at once.  The castling and en-passant fields
+// are kept: another program's game may start by capturing en passant, or have lost a right.
+// False when PO refused the text.
 static bool set_up_fen(const char *tag) {
     char line[PGN_TEXT_SIZE + 8];
     snprintf(line, sizeof line, "PO %s", tag + 5);
     line[strcspn(line, "\"")] = 0; // the tag's closing quote
     int code = parse_command(line);
+    if (code == 0) return false;
+    const char *fen = line + 3;
+    read_fen_fields(is_older_fen(fen) ? nullptr : fen, code == CMD_SKIP ? BLACK : WHITE);
     if (code == CMD_SKIP && pass_move()) redo_limit = game_ply;
-    return code != 0;
+    set_up_en_passant();
+    return true;
 }
 
 void load_pgn(const char *name, int n) {

@@ -6,6 +6,7 @@ int board_index[BOARD_SQUARES];
 int board_mask[BOARD_SQUARES];
 int display_board[BOARD_SQUARES];
 int setup_board[BOARD_SQUARES];
+int set_up_rights = CASTLE_ALL;
 
 PieceRecord *piece_block = nullptr;
 PieceRecord *piece_table[PIECE_RECORDS];

@@ -134,6 +134,11 @@ extern int board_index[BOARD_SQUARES];
 extern int board_mask[BOARD_SQUARES];
 extern int display_board[BOARD_SQUARES];
 extern int setup_board[BOARD_SQUARES];
+// The castling rights the set-up position gave (CASTLE_* bits): a FEN can take away a right
+// that the home-square rule would give, and the game record must say so.
+extern int set_up_rights;
+constexpr int CASTLE_WHITE_SHORT = 1, CASTLE_WHITE_LONG = 2, CASTLE_BLACK_SHORT = 4, CASTLE_BLACK_LONG = 8;
+constexpr int CASTLE_ALL = 15;
 
 extern PieceRecord *piece_block; // the 34 records, allocated once
 extern PieceRecord *piece_table[PIECE_RECORDS];

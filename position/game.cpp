@@ -171,6 +171,8 @@ int put_piece(int code, int sq) {
     memcpy(setup_board, board, sizeof board);
     game_flags |= GF_SET_UP;
     set_up_ply = game_ply;
+    set_up_passant_pawn = 0; // the edited board is not the one whose pawn just stepped two squares
+    set_up_rights = unmoved_castling_rights();
     redo_limit = 0;
     return CMD_SQUARE;
 }
@@ -285,7 +287,9 @@ struct SavedPosition {
     PieceRecord pieces[PIECE_RECORDS];
     SideRecord white, black;
     SideRecord *side_to_move, *opponent, *turn_side;
-    int game_ply, set_up_ply, redo_limit;
+    int game_ply, set_up_ply, redo_limit, set_up_rights;
+    int set_up_passant_pawn, set_up_passant_ply;
+    uint32_t set_up_passant_key;
     uint32_t hash_key, pawn_key, set_up_flags;
     unsigned activity_average;
     int stage_open, stage_middle, stage_end, ending_code;
@@ -295,6 +299,23 @@ struct SavedPosition {
 constexpr uint32_t SET_UP_FLAGS = GF_SET_UP | GF_SELECTIVE;
 
 static SavedPosition saved;
+
+int unmoved_castling_rights() {
+    const struct {
+        int colour, king_square, rook_square, right;
+    } wings[] = {{WHITE, SQ_E1, SQ_H1, CASTLE_WHITE_SHORT},
+                 {WHITE, SQ_E1, SQ_A1, CASTLE_WHITE_LONG},
+                 {BLACK, SQ_E8, SQ_H8, CASTLE_BLACK_SHORT},
+                 {BLACK, SQ_E8, SQ_A8, CASTLE_BLACK_LONG}};
+    int rights = 0;
+    for (const auto &w : wings) {
+        if (board[w.king_square] != (w.colour | KING) || board[w.rook_square] != (w.colour | ROOK)) continue;
+        if (piece_table[board_index[w.king_square]]->moves_made == 0 &&
+            piece_table[board_index[w.rook_square]]->moves_made == 0)
+            rights |= w.right;
+    }
+    return rights;
+}
 
 void save_position() {
     memcpy(saved.board, board, sizeof board);
@@ -311,6 +332,10 @@ void save_position() {
     saved.turn_side = turn_side;
     saved.game_ply = game_ply;
     saved.set_up_ply = set_up_ply;
+    saved.set_up_rights = set_up_rights;
+    saved.set_up_passant_pawn = set_up_passant_pawn;
+    saved.set_up_passant_ply = set_up_passant_ply;
+    saved.set_up_passant_key = set_up_passant_key;
     saved.redo_limit = redo_limit;
     saved.hash_key = hash_key;
     saved.pawn_key = pawn_key;
@@ -340,6 +365,10 @@ void restore_position() {
     turn_side = saved.turn_side;
     game_ply = saved.game_ply;
     set_up_ply = saved.set_up_ply;
+    set_up_rights = saved.set_up_rights;
+    set_up_passant_pawn = saved.set_up_passant_pawn;
+    set_up_passant_ply = saved.set_up_passant_ply;
+    set_up_passant_key = saved.set_up_passant_key;
     redo_limit = saved.redo_limit;
     hash_key = saved.hash_key;
     pawn_key = saved.pawn_key;

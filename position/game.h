@@ -52,6 +52,8 @@ int generate_game_moves();
 void save_position();
 // Puts back the game position kept by the last save_position.
 void restore_position();
+// The castling rights of the position (CASTLE_* bits): king and rook unmoved on their squares.
+int unmoved_castling_rights();
 // Tells whether neither side can ever mate: at most one minor piece in all, or
 // bishops alone, all on squares of one colour.
 bool material_is_dead();

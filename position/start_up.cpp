@@ -121,10 +121,12 @@ void new_position(int mode) {
     if (mode == CMD_NEW_GAME) {
         game_flags &= ~GF_SET_UP;
         game_flags |= GF_SELECTIVE;
+        set_up_rights = CASTLE_ALL;
     } else {
         // The empty board is the set-up position until a square is edited.
         game_flags |= GF_SET_UP;
         memcpy(setup_board, board, sizeof board);
+        set_up_rights = 0;
     }
     position_rebuilt();
 }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "eval/evaluate.h"
+#include "eval/pawns.h"
 #include "eval/stage.h"
 #include "search/search_state.h"
 #include "tests/test_support.h"
@@ -28,8 +30,11 @@ std::string mirrored(const std::string &fen) {
     return out + (side[0] == 'w' ? " b" : " w");
 }
 
-// Evaluates a FEN with the full window after the usual set-up.
+// Evaluates a FEN with the full window after the usual set-up.  The pawn cache is emptied
+// first: its entries keep the endgame weight they were made under, so one left by an
+// earlier test's search would score the same pawns differently.
 int score_of(const std::string &fen) {
+    memset(pawn_hash, 0, sizeof pawn_hash);
     EXPECT_TRUE(setup_position(fen.c_str()));
     compute_game_stage();
     prepare_evaluation();

@@ -98,23 +98,7 @@ std::string engine_fen() {
     std::string placement = forsyth_text(board, 1);
     placement.resize(placement.size() - 2); // the " w" the placement writer always adds
     std::string fen = placement + (side_to_move->colour == WHITE ? " w " : " b ");
-    // Castling: an unmoved king and an unmoved rook on their home squares.
-    std::string castling;
-    const struct {
-        int colour, king_square, rook_square;
-        char letter;
-    } wings[] = {{WHITE, SQ_E1, SQ_H1, 'K'},
-                 {WHITE, SQ_E1, SQ_A1, 'Q'},
-                 {BLACK, SQ_E8, SQ_H8, 'k'},
-                 {BLACK, SQ_E8, SQ_A8, 'q'}};
-    for (const auto &w : wings) {
-        const PieceRecord *king = king_record(w.colour == WHITE ? &white_side : &black_side);
-        if (king->square != w.king_square || king->moves_made != 0) continue;
-        if (board[w.rook_square] != (w.colour | ROOK)) continue;
-        if (piece_table[board_index[w.rook_square]]->moves_made != 0) continue;
-        castling += w.letter;
-    }
-    fen += castling.empty() ? "-" : castling;
+    fen += castling_field(unmoved_castling_rights());
     // En passant: only where the capture is legal, as pgn-extract --nofauxep writes it.
     std::string ep = "-";
     for (int slot = 1; slot <= ply_count[0]; slot++)
@@ -163,21 +147,11 @@ struct InDirectory {
 };
 
 // Returns the path of pgn-extract (on PATH or in /usr/games), "" when it is not installed.
-std::string pgn_extract_path() {
-    std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-    path += ":/usr/games";
-    std::istringstream dirs(path);
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::string candidate = dir + "/pgn-extract";
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
 
 // pgn-extract is the independent PGN reader: under CI (where .ci/run installs it) its absence
 // fails the test; elsewhere the test is skipped with the reason.
 #define REQUIRE_PGN_EXTRACT(path)                                                                            \
-    std::string path = pgn_extract_path();                                                                   \
+    std::string path = installed_program("pgn-extract");                                                     \
     if (path.empty()) {                                                                                      \
         if (getenv("CI")) FAIL() << "pgn-extract is not installed (.ci/run installs Debian's pgn-extract)";  \
         GTEST_SKIP() << "pgn-extract is not installed (apt-get install pgn-extract)";                        \
@@ -542,6 +516,48 @@ TEST(GameFilesPgn, TheOlderFormWithItsNullMoveStillLoads) {
     EXPECT_EQ(engine_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -");
     EXPECT_TRUE(game_flags & GF_SET_UP);
     EXPECT_EQ(game_ply, 4); // the null move, e5 and Nf3
+}
+
+TEST(GameFilesPgn, TheCastlingAndEnPassantFieldsOfAFenTagCount) {
+    const struct {
+        const char *what, *fen, *movetext, *final_fen;
+    } games[] = {
+        {"white's first move captures en passant",
+         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "3. exf6 Nxf6",
+         "rnbqkb1r/ppp1p1pp/5n2/3p4/8/8/PPPP1PPP/RNBQKBNR w KQkq -"},
+        {"black's first move captures en passant",
+         "rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 2", "2... exd3 3. Qxd3",
+         "rnbqkbnr/pppp1ppp/8/8/8/3Q4/PPP1PPPP/RNB1KBNR b KQkq -"},
+        {"a lost right cannot castle: the game stops there", "r3k2r/8/8/8/8/8/8/R3K2R w Qk - 0 1",
+         "1. O-O O-O", "r3k2r/8/8/8/8/8/8/R3K2R w Qk -"},
+        {"the rights left castle", "r3k2r/8/8/8/8/8/8/R3K2R w Qk - 0 1", "1. O-O-O O-O",
+         "r4rk1/8/8/8/8/8/8/2KR3R w - -"},
+    };
+    std::string dir = make_run_directory(), name = dir + "/fields.pgn", again = dir + "/again.pgn";
+    for (const auto &g : games) {
+        write_file(name, std::string("[Event \"fields\"]\n[SetUp \"1\"]\n[FEN \"") + g.fen + "\"]\n\n" +
+                             g.movetext + " *\n");
+        new_game();
+        load_pgn(name.c_str(), 1);
+        EXPECT_EQ(engine_fen(), g.final_fen) << g.what;
+        // Written again, the record keeps the fields: it reads back to the same position.
+        remove(again.c_str());
+        save_pgn(again.c_str());
+        EXPECT_NE(read_file(again).find("[FEN \"" + four_fields(g.fen) + " 0 "), std::string::npos)
+            << g.what << "\n"
+            << read_file(again);
+        new_game();
+        load_pgn(again.c_str(), 1);
+        EXPECT_EQ(engine_fen(), g.final_fen) << g.what << "\n" << read_file(again);
+        // And so does the independent reader, where it is installed (the test above requires it).
+        std::string extract_binary = installed_program("pgn-extract");
+        if (extract_binary.empty()) continue;
+        ExtractReport r = extract(extract_binary, dir, again, false);
+        EXPECT_EQ(r.diagnostics, "") << g.what << "\n" << read_file(again);
+        if (four_fields(g.fen) != g.final_fen) { // a record without moves gives no final position
+            EXPECT_EQ(four_fields(r.final_fen), g.final_fen) << g.what << "\n" << r.output;
+        }
+    }
 }
 
 TEST(GameFilesPgn, MovetextInTheFormsOfOtherPrograms) {

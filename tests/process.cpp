@@ -16,24 +16,6 @@
 // A run that takes longer than this has hung.
 constexpr int RUN_TIMEOUT_MS = 20000;
 
-std::string read_file(const std::string &path) {
-    std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
-std::string make_run_directory() {
-    char pattern[] = "/tmp/zornet_run_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
-}
-
 // Builds the argument vector: the binary, then the given arguments.
 static std::vector<char *> argument_vector(const char *binary, const std::vector<std::string> &args) {
     std::vector<char *> argv;

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_files.h"
+
 struct ProgramRun {
     std::string output; // standard output (with the terminal: everything written to it)
     std::string errors; // standard error (pipes only)
     int status = -1;    // exit status, -1 when the program did not exit normally
 };
 
-// Returns a fresh empty directory for one run.
-std::string make_run_directory();
 // Runs zornet in dir with standard input from the text and standard output to a file.
 ProgramRun run_piped(const std::vector<std::string> &args, const std::string &input,
                      const std::string &dir = "");
@@ -23,8 +23,6 @@ ProgramRun run_program(const char *binary, const std::vector<std::string> &args,
 // Runs the binary on a pseudo-terminal (echo and output processing off), typing the
 // input and then the end-of-file character.
 ProgramRun run_in_terminal(const std::vector<std::string> &args, const std::string &input);
-// Returns the contents of a file, or "" when it cannot be read.
-std::string read_file(const std::string &path);
 
 // A running zornet with its standard input and output on pipes.
 struct EngineProcess {

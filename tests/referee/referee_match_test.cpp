@@ -210,7 +210,7 @@ std::vector<std::string> game_starts(const std::string &transcript) {
 }
 
 TEST(RefereeGames, PositionsInFileOrderOrShuffledBySeed) {
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     const std::vector<std::string> fens = {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1",
                                            "4k3/8/8/8/8/8/8/1R2K3 w - - 0 1",
                                            "4k3/8/8/8/8/8/8/2R1K3 w - - 0 1"};
@@ -227,7 +227,7 @@ TEST(RefereeGames, PositionsInFileOrderOrShuffledBySeed) {
         RefereeRun run = run_referee(args, dir);
         EXPECT_EQ(run.status, 0) << run.output << run.errors;
         EXPECT_NE(run.output.find("6 games"), std::string::npos) << run.output;
-        return game_starts(file_text(log + "/engine1.log"));
+        return game_starts(read_file(log + "/engine1.log"));
     };
     mkdir((dir + "/a").c_str(), 0755);
     mkdir((dir + "/b").c_str(), 0755);
@@ -245,17 +245,17 @@ TEST(RefereeGames, PositionsInFileOrderOrShuffledBySeed) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::count(sorted.begin(), sorted.end(), fens[0]), 2);
     EXPECT_EQ(std::count(sorted.begin(), sorted.end(), fens[1]), 2);
-    EXPECT_NE(file_text(dir + "/b/engine1.log").find("> random"), std::string::npos);
-    EXPECT_EQ(file_text(dir + "/c/engine1.log").find("> random"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/b/engine1.log").find("> random"), std::string::npos);
+    EXPECT_EQ(read_file(dir + "/c/engine1.log").find("> random"), std::string::npos);
 }
 
 TEST(RefereeProtocol, ReuseAndTimeFeaturesAreHonoured) {
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     std::string features = "ping=1 reuse=0 time=0 done=1";
     RefereeRun run = run_referee(
         {"--games", "2", "--log", dir, fake(features, {"resign"}), fake(features, {"resign"})}, dir);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
-    std::string one = file_text(dir + "/engine1.log");
+    std::string one = read_file(dir + "/engine1.log");
     // A fresh process for the second game, and never a clock line.
     size_t first = one.find("# started"), second = one.find("# started", first + 1);
     ASSERT_NE(second, std::string::npos) << one;
@@ -275,12 +275,12 @@ std::vector<long> sent_numbers(const std::string &transcript, const std::string 
 }
 
 TEST(RefereeClocks, IncrementAfterEachMoveAndTheControlAgainAfterMMoves) {
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     // Two moves in one second plus half a second a move; white takes 100 ms a move, black next to nothing.
     RefereeRun run = one_game(fake("", {"sleep:100|move g1f3", "sleep:100|move f3g1", "resign"}),
                               fake("", {"move g8f6", "move f6g8"}), {"--tc", "2 1 0.5", "--log", dir}, dir);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
-    std::string one = file_text(dir + "/engine1.log");
+    std::string one = read_file(dir + "/engine1.log");
     std::vector<long> time = sent_numbers(one, "time"), otim = sent_numbers(one, "otim");
     ASSERT_EQ(time.size(), 3u) << one;
     ASSERT_EQ(otim.size(), 3u) << one;
@@ -312,10 +312,10 @@ TEST(RefereeClocks, GraceLetsAClockFallThatFarBelowZero) {
 }
 
 TEST(RefereeGames, PgnHoldsTheGameWithTagsAndTimes) {
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     RefereeRun run = one_game(fake("", FOOL_WHITE), fake("", FOOL_BLACK), {"--pgn", dir + "/games.pgn"}, dir);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
-    std::string pgn = file_text(dir + "/games.pgn");
+    std::string pgn = read_file(dir + "/games.pgn");
     for (const char *w :
          {"[Event \"ZORNET referee match\"]", "[Round \"1\"]", "[White \"zornet-fake-engine\"]",
           "[Result \"0-1\"]", "[PlyCount \"4\"]", "[TimeControl \"40/10\"]", "[Termination \"normal\"]",
@@ -325,7 +325,7 @@ TEST(RefereeGames, PgnHoldsTheGameWithTagsAndTimes) {
 }
 
 TEST(RefereeProtocol, SanUsermoveSetboardAndClocks) {
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     // Engine 1 takes coordinates, engine 2 SAN through usermove; a set-up game with both forced.
     std::string white = fake("ping=1 setboard=1 done=1", {"move e4d5", "resign"});
     std::string black = fake("ping=1 setboard=1 san=1 usermove=1 done=1", {"move f6d5"});
@@ -334,7 +334,7 @@ TEST(RefereeProtocol, SanUsermoveSetboardAndClocks) {
                                "r1bqk2r/ppp2ppp/2n2n2/3p4/2BPP3/5N2/PP1N1PPP/R2QK2R w KQkq d6 0 9"},
                               dir);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
-    std::string one = file_text(dir + "/engine1.log"), two = file_text(dir + "/engine2.log");
+    std::string one = read_file(dir + "/engine1.log"), two = read_file(dir + "/engine2.log");
     for (const char *w :
          {"> xboard", "> protover 2", "> accepted ping", "> new", "> level 30 0:05 0.5", "> post", "> easy",
           "> force", "> setboard r1bqk2r/ppp2ppp/2n2n2/3p4/2BPP3/5N2/PP1N1PPP/R2QK2R w KQkq - 0 9",
@@ -348,13 +348,13 @@ TEST(RefereeProtocol, SanUsermoveSetboardAndClocks) {
 }
 
 TEST(RefereeProtocol, EditCommandsForEnginesWithoutSetboard) {
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     // Black to move: engine 1 (white) gets a move of the start position first, then the pieces.
     std::string white = fake("ping=1 done=1", {});
     std::string black = fake("ping=1 done=1", {"resign"});
     RefereeRun run = one_game(white, black, {"--log", dir, "--fen", "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"}, dir);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
-    std::string one = file_text(dir + "/engine1.log");
+    std::string one = read_file(dir + "/engine1.log");
     size_t at = one.find("> force\n");
     ASSERT_NE(at, std::string::npos) << one;
     std::string tail = one.substr(at);
@@ -398,11 +398,11 @@ TEST(RefereeProtocol, RefusesWhatItCannotSetUp) {
 }
 
 TEST(RefereeProtocol, EngineWithoutFeaturesGetsVersionOneForms) {
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     RefereeRun run = one_game(fake("none", FOOL_WHITE), fake("none", FOOL_BLACK), {"--log", dir}, dir);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_NE(run.output.find("game 1: 0-1 checkmate"), std::string::npos) << run.output;
-    std::string two = file_text(dir + "/engine2.log");
+    std::string two = read_file(dir + "/engine2.log");
     EXPECT_NE(two.find("> f2f3"), std::string::npos) << two;
     EXPECT_EQ(two.find("> ping"), std::string::npos) << two;
 }

@@ -82,14 +82,14 @@ void check_match(const RefereeRun &run, const std::string &dir, int games) {
     EXPECT_EQ(run.output.find("FAULT"), std::string::npos) << run.output;
     for (int g = 1; g <= games; g++)
         EXPECT_NE(run.output.find("game " + std::to_string(g) + ": "), std::string::npos) << run.output;
-    std::string pgn = file_text(dir + "/games.pgn"), why;
+    std::string pgn = read_file(dir + "/games.pgn"), why;
     EXPECT_EQ(replay_pgn(pgn, &why), games) << why << "\n" << pgn;
     std::string extract = installed_program("pgn-extract");
     if (extract.empty()) return;
     std::string report = dir + "/pgn-extract.txt";
     std::string command = extract + " -r " + dir + "/games.pgn >" + report + " 2>&1";
     ASSERT_EQ(system(command.c_str()), 0);
-    std::string checked = file_text(report);
+    std::string checked = read_file(report);
     EXPECT_NE(checked.find(std::to_string(games) + " games matched out of " + std::to_string(games)),
               std::string::npos)
         << checked;
@@ -97,7 +97,7 @@ void check_match(const RefereeRun &run, const std::string &dir, int games) {
 }
 
 TEST(RefereePeers, DataPositionsFollowFromTheirMoves) {
-    std::istringstream in(file_text(POSITIONS));
+    std::istringstream in(read_file(POSITIONS));
     std::string line, moves;
     int checked = 0;
     while (std::getline(in, line)) {
@@ -138,42 +138,42 @@ TEST(RefereePeers, DataPositionsFollowFromTheirMoves) {
 TEST(RefereePeers, FairymaxFromTheStartWithPondering) {
     if (installed_program("fairymax").empty())
         GTEST_SKIP() << "fairymax is not installed (Debian package fairymax puts it in /usr/games)";
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     RefereeRun run =
         run_referee({"--games", "2", "--tc", "40 4 0", "--max-plies", "100", "--grace", "100", "--hard", "1",
                      "--pgn", dir + "/games.pgn", "--log", dir, "fairymax", "fairymax"},
                     dir);
     check_match(run, dir, 2);
     // Engine 1 pondered, engine 2 did not.
-    EXPECT_NE(file_text(dir + "/engine1.log").find("> hard"), std::string::npos);
-    EXPECT_NE(file_text(dir + "/engine2.log").find("> easy"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/engine1.log").find("> hard"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/engine2.log").find("> easy"), std::string::npos);
 }
 
 TEST(RefereePeers, FairymaxFromMiddlegamePositions) {
     if (installed_program("fairymax").empty())
         GTEST_SKIP() << "fairymax is not installed (Debian package fairymax puts it in /usr/games)";
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     // Two positions, each with both colours; fairymax has no setboard, so it gets the edit commands.
     RefereeRun run =
         run_referee({"--fens", POSITIONS, "--tc", "40 2 0", "--max-plies", "60", "--grace", "100", "--hard",
                      "both", "--pgn", dir + "/games.pgn", "--log", dir, "fairymax", "fairymax"},
                     dir);
     check_match(run, dir, 4);
-    EXPECT_NE(file_text(dir + "/engine1.log").find("> edit"), std::string::npos);
+    EXPECT_NE(read_file(dir + "/engine1.log").find("> edit"), std::string::npos);
 }
 
 TEST(RefereePeers, StockfishThroughPolyglotAgainstFairymax) {
     std::string polyglot = installed_program("polyglot"), stockfish = installed_program("stockfish");
     if (polyglot.empty() || stockfish.empty() || installed_program("fairymax").empty())
         GTEST_SKIP() << "polyglot, stockfish or fairymax is not installed (Debian puts them in /usr/games)";
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     // polyglot speaks xboard with usermove and setboard; sudden death with an increment.
     RefereeRun run = run_referee({"--fens", POSITIONS, "--games", "2", "--tc", "0 4 0.1", "--max-plies", "40",
                                   "--grace", "100", "--pgn", dir + "/games.pgn", "--log", dir,
                                   polyglot + " -noini -ec " + stockfish, "fairymax"},
                                  dir);
     check_match(run, dir, 2);
-    std::string one = file_text(dir + "/engine1.log");
+    std::string one = read_file(dir + "/engine1.log");
     EXPECT_NE(one.find("> setboard "), std::string::npos) << one;
     EXPECT_NE(one.find("> usermove "), std::string::npos) << one;
 }

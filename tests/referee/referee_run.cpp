@@ -10,24 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::string file_text(const std::string &path) {
-    std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
-std::string fresh_directory() {
-    char pattern[] = "/tmp/zornet_referee_XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
-}
-
 // Returns the monotonic clock in milliseconds.
 static long clock_ms() {
     timespec t;
@@ -36,7 +18,7 @@ static long clock_ms() {
 }
 
 RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir_in, long limit_ms) {
-    std::string dir = dir_in.empty() ? fresh_directory() : dir_in;
+    std::string dir = dir_in.empty() ? make_run_directory() : dir_in;
     std::string out_path = dir + "/referee.out", err_path = dir + "/referee.err";
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(ZORNET_REFEREE_BINARY));
@@ -70,8 +52,8 @@ RefereeRun run_referee(const std::vector<std::string> &args, const std::string &
     }
     run.elapsed_ms = clock_ms() - start;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = file_text(out_path);
-    run.errors = file_text(err_path);
+    run.output = read_file(out_path);
+    run.errors = read_file(err_path);
     return run;
 }
 
@@ -80,18 +62,4 @@ std::string fake_engine(const std::vector<std::string> &args) {
     for (const std::string &a : args)
         command += " '" + a + "'";
     return command;
-}
-
-std::string installed_program(const std::string &name) {
-    std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-    path += ":/usr/games";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string candidate = path.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_files.h"
+
 struct RefereeRun {
     std::string output; // standard output
     std::string errors; // standard error
@@ -18,11 +20,5 @@ constexpr long RUN_LIMIT_MS = 110000;
 // longer than limit_ms is killed.
 RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir = "",
                        long limit_ms = RUN_LIMIT_MS);
-// Returns a fresh empty directory.
-std::string fresh_directory();
-// Returns the contents of a file, or "" when it cannot be read.
-std::string file_text(const std::string &path);
 // Returns the command line of the fake engine with its arguments, each quoted.
 std::string fake_engine(const std::vector<std::string> &args);
-// Returns the path of an installed program (on PATH or in /usr/games), or "".
-std::string installed_program(const std::string &name);

@@ -40,7 +40,7 @@ void play(const Game &g) {
     if (g.uci && polyglot.empty())
         GTEST_SKIP() << "polyglot is not installed (Debian package polyglot puts it in /usr/games)";
     std::string zornet = g.uci ? polyglot + ZORNET_UCI : ZORNET;
-    std::string dir = fresh_directory();
+    std::string dir = make_run_directory();
     std::string engine = g.zornet_white ? "1" : "2";
     std::vector<std::string> args = {
         "--games",          "1",     "--tc", g.control, "--max-plies", std::to_string(g.max_plies), "--pgn",
