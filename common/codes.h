@@ -90,7 +90,7 @@ extern uint32_t game_flags;
 extern uint32_t search_flags;
 extern uint32_t search_options;
 extern int engine_side;       // colour bits of the side(s) the engine plays
-extern bool protocol_mode;    // the xboard protocol instead of the console
+extern bool protocol_mode;    // a protocol (xboard, or UCI beside it) instead of the console
 extern SideRecord *turn_side; // the side to move at the end of the last turn
 extern int resign_threshold;  // the engine resigns a chosen move scored below this
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 FILE *log_file = nullptr;
@@ -38,6 +39,15 @@ void console_print(const char *format, ...) {
         fflush(log_file);
     }
     write_stdout(text, (size_t)n);
+}
+
+void console_write(const char *text) {
+    size_t n = strlen(text);
+    if (log_file) {
+        fwrite(text, 1, n, log_file);
+        fflush(log_file);
+    }
+    write_stdout(text, n);
 }
 
 void log_print(const char *format, ...) {

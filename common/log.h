@@ -16,6 +16,8 @@ extern FILE *log_file;
 // ---- Operations -----------------------------------------------------------
 // Formats the text, copies it to the log (when open) and writes it to standard output.
 void console_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Writes a text of any length, unformatted, as console_print writes its text.
+void console_write(const char *text);
 // Formats one line and appends it to the log only (when open).
 void log_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Copies an input line, as read, to the log (when open).

@@ -15,6 +15,7 @@
 #include "frontend/commands.h"
 #include "frontend/output.h"
 #include "frontend/protocol.h"
+#include "frontend/uci.h"
 #include "search/search_state.h"
 #include "search/think.h"
 
@@ -28,7 +29,7 @@ bool input_ended = false;
 static char read_buffer[READ_BUFFER];
 static int buffer_start = 0;
 static int buffer_end = 0;
-static char line[LINE_SIZE];
+static char line[UCI_LINE_SIZE]; // LINE_SIZE of it outside UCI mode
 
 // Tells whether a whole line (or the last bytes before the end) waits in the buffer.
 static bool line_buffered() {
@@ -104,6 +105,8 @@ void detect_protocol_start() {
     if (protocol_announcement(start, length)) {
         protocol_mode = true;
         signal(SIGINT, SIG_IGN); // the feature line says sigint=0
+    } else if (uci_announcement(start, length)) {
+        enter_uci_mode();
     }
 }
 
@@ -114,11 +117,11 @@ const char *read_console_line() {
         if (!input_waiting()) return nullptr;
     }
     // One line; what does not fit is dropped up to its line end.
-    int n = 0, c;
+    int n = 0, c, room = (uci_mode ? UCI_LINE_SIZE : LINE_SIZE) - 2;
     bool any = false;
     while ((c = next_byte()) >= 0) {
         any = true;
-        if (n < LINE_SIZE - 2) line[n++] = (char)c;
+        if (n < room) line[n++] = (char)c;
         if (c == '\n') break;
     }
     if (!any) return nullptr;
@@ -144,16 +147,20 @@ int poll_input(int mode) {
         ponder_hit(pending_code);
         return pending_code;
     }
-    char copy[LINE_SIZE];
-    strcpy(copy, text);
-    log_input(copy);
-    // The protocol announces itself.
-    if (strcasecmp(copy, "xboard\n") == 0 || strcasecmp(copy, "xnew\n") == 0) {
-        protocol_mode = true;
-        signal(SIGINT, SIG_IGN); // the feature line says sigint=0
+    // A UCI line may be longer than the other modes' lines; the UCI reader copies it itself.
+    log_input(text);
+    char copy[LINE_SIZE] = "";
+    if (!uci_mode) {
+        strcpy(copy, text);
+        // The protocol announces itself; so does UCI, at the console.
+        if (strcasecmp(copy, "xboard\n") == 0 || strcasecmp(copy, "xnew\n") == 0) {
+            protocol_mode = true;
+            signal(SIGINT, SIG_IGN); // the feature line says sigint=0
+        }
+        if (!protocol_mode && uci_announcement(copy, strlen(copy))) enter_uci_mode();
     }
     // The line's code ends the wait or the search.
-    pending_code = protocol_mode ? protocol_command(copy) : console_line(copy);
+    pending_code = uci_mode ? uci_command(text) : protocol_mode ? protocol_command(copy) : console_line(copy);
     if (pending_code != 0) ponder_hit(pending_code);
     return pending_code;
 }

@@ -10,6 +10,8 @@
 
 // ---- Constants ------------------------------------------------------------
 constexpr int LINE_SIZE = 254; // one input line: at most 253 characters, terminator included
+// A UCI line: a "position" carries the moves of the whole game (five or six characters a ply).
+constexpr int UCI_LINE_SIZE = 16384;
 
 // ---- Globals --------------------------------------------------------------
 extern int pending_code;
@@ -23,5 +25,6 @@ bool input_at_end();
 // With input from a pipe, waits for the first line and enters protocol mode when it is
 // "xboard" or "xnew", so that a GUI never sees the console's first board; the line stays unread.
 void detect_protocol_start();
-// Returns the next input line (line end kept, cut to 253 characters) or nullptr.
+// Returns the next input line (line end kept, cut to 253 characters, in UCI mode to
+// UCI_LINE_SIZE - 2) or nullptr.
 const char *read_console_line();

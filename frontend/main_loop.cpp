@@ -19,6 +19,7 @@
 #include "frontend/input.h"
 #include "frontend/output.h"
 #include "frontend/protocol.h"
+#include "frontend/uci.h"
 #include "notation/forsyth.h"
 #include "notation/game_files.h"
 #include "position/board.h"
@@ -88,6 +89,8 @@ void read_command_line(int argc, char **argv) {
             }
         } else if (strcasecmp(arg, "xboard") == 0 || strcasecmp(arg, "winboard") == 0) {
             protocol_mode = true;
+        } else if (strcasecmp(arg, "uci") == 0) {
+            enter_uci_mode();
         }
     }
 }
@@ -173,8 +176,9 @@ int read_input() {
     int code = 0;
     while (code == 0) {
         // Once the input has ended there is nothing to ponder for: poll_input answers EX.
-        // Analysis searches too; neither searches a position that cannot be played.
-        bool search_wanted = (game_flags & GF_PONDER) || (search_flags & SF_ANALYZE);
+        // Analysis searches too; neither searches a position that cannot be played.  A UCI
+        // engine searches only when a "go" tells it to.
+        bool search_wanted = !uci_mode && ((game_flags & GF_PONDER) || (search_flags & SF_ANALYZE));
         if (search_wanted && !pondered && !input_at_end() && kings_are_legal(side_to_move->colour)) {
             code = ponder();
             pondered = true;
@@ -256,7 +260,8 @@ int end_turn() {
     clock_command(CLOCK_SWITCH, 0);
     int first = generate_game_moves();
     int state = game_state();
-    if (state == STATE_DRAW) first = 0; // a drawn game is not searched
+    // A drawn game is not searched; a UCI GUI judges that itself and asks for a move.
+    if (state == STATE_DRAW && !uci_mode) first = 0;
     show_board(1);
     return first;
 }
@@ -268,6 +273,7 @@ int main_loop(int argc, char **argv) {
     int code = CMD_NEW_GAME;
     for (;;) {
         code = run_held_commands(code);
+        if (uci_mode) code = run_held_uci_line(code);
         if (code == CMD_EXIT) {
             if (quit_requested) protocol_quit();
             end_program();
@@ -276,8 +282,10 @@ int main_loop(int argc, char **argv) {
         int first = end_turn();
         // The engine plays a side to move that has a legal move.
         code = 0;
-        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE))
+        if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE)) {
             code = think();
+            if (uci_mode) code = uci_search_done(code);
+        }
         if (code == 0) code = read_input();
     }
 }

@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "common/ports.h"
 #include "frontend/commands.h"
+#include "frontend/uci.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"
@@ -64,6 +65,7 @@ static void protocol_status_line(int code) {
 }
 
 int show_status(int code) {
+    if (uci_mode) return last_status; // a UCI GUI judges the game itself
     if (protocol_mode) {
         if (code != STATUS_REPEAT) protocol_status_line(code);
         return last_status;
@@ -120,6 +122,10 @@ static int root_pv(int n) { return pv_table[n * (n + 1) / 2]; }
 
 void show_engine_move(int slot, int bell) {
     const MoveRecord *rec = move_stack[slot];
+    if (uci_mode) {
+        uci_best_move(slot);
+        return;
+    }
     if (protocol_mode) {
         char from[SQUARE_TEXT_SIZE];
         memcpy(from, square_text(rec->from), sizeof from);
@@ -176,6 +182,14 @@ static void print_root_pv(bool wrap) {
 void show_thinking(int depth, int number, int score) {
     // The depth for the announcement.
     shown_depth = depth;
+    // A first mated score is not shown (an iteration cut off before its first move ends so).
+    bool first_mated = score <= -MATE_THRESHOLD && shown_score >= -MATE_THRESHOLD;
+    if (uci_mode) {
+        // Every iteration and new best move; nothing at the start of a search.
+        if (number != 0 && !first_mated) uci_thinking(depth, score);
+        shown_score = score;
+        return;
+    }
     bool pondering = (search_flags & SF_PONDERING) != 0;
     int shown = score;
     if (protocol_mode) {
@@ -187,8 +201,7 @@ void show_thinking(int depth, int number, int score) {
             shown = score * 100 / PAWN_VALUE;
     }
     // A first mated score, no posting, or console pondering: nothing printed.
-    bool quiet = (score <= -MATE_THRESHOLD && shown_score >= -MATE_THRESHOLD) || !(game_flags & GF_POST) ||
-                 (pondering && !protocol_mode);
+    bool quiet = first_mated || !(game_flags & GF_POST) || (pondering && !protocol_mode);
     if (!quiet) {
         // Seconds used, counting what a ponder search already spent.
         long ms = clock_left_ms(0);

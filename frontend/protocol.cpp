@@ -127,25 +127,6 @@ static bool move_shaped(const char *word) {
     return square;
 }
 
-// Reads the protocol's pure coordinate form ('e2e4', 'e7e8q', 'e1g1'); the slot or 0.
-static int pure_coordinate_move(const char *word) {
-    size_t length = strlen(word);
-    if (length != 4 && length != 5) return 0;
-    if (word[0] < 'a' || word[0] > 'h' || word[1] < '1' || word[1] > '8') return 0;
-    if (word[2] < 'a' || word[2] > 'h' || word[3] < '1' || word[3] > '8') return 0;
-    int from = square_of(word[0], word[1]), to = square_of(word[2], word[3]);
-    int promotion = 0;
-    if (length == 5) {
-        promotion = promotion_suffix(word + 4);
-        if (!(promotion & MF_PROMO)) return 0;
-    }
-    int slot = find_game_move(from, to, (uint32_t)promotion);
-    // A promotion without its piece becomes a queen.
-    if (slot && !promotion && (move_stack[slot]->flags & MF_PROMO))
-        slot = find_game_move(from, to, MF_PROMO_Q);
-    return slot;
-}
-
 // Tells whether the engine is thinking on its own move (not pondering, not analysing).
 static bool thinking_on_own_move() {
     return (search_flags & SF_SEARCHING) && !(search_flags & (SF_PONDERING | SF_ANALYZE));

@@ -116,6 +116,8 @@ void set_up_en_passant() {
     if (!en_passant_to) return;
     int to = en_passant_to;
     en_passant_to = 0;
+    // The side pointers may still be the game's before the set-up: the set-up's ply decides.
+    set_sides();
     // The pawn must still stand there, and its side must have just moved.
     int n = board_index[to];
     if (n < 1 || n > 32 || (board[to] & TYPE_MASK) != PAWN || side_of(n) == side_to_move) return;

@@ -36,6 +36,9 @@ int promotion_suffix(const char *text);
 int letter_piece(int c, int with_colour);
 // Returns the ply-0 list slot of the legal move the word names, or 0.
 int parse_move(const char *word);
+// Returns the ply-0 list slot of a legal move in the protocols' pure coordinate form
+// ('e2e4', 'e7e8q', 'e1g1'; a promotion without its piece becomes a queen), or 0.
+int pure_coordinate_move(const char *word);
 // Returns one diagram row of a 120-square board, rank 8 first: ':' before and after every
 // square, a piece letter, a blank, or ':' on an empty dark square; the line end included.
 const char *diagram_row(const int *squares, int rank);

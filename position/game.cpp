@@ -193,6 +193,37 @@ int find_game_move(int from, int to, uint32_t flags) {
     return 0;
 }
 
+bool legal_after(int slot, int from, int to, uint32_t flags) {
+    if (ply != 0 || slot < 1 || slot > ply_count[0] || (move_stack[slot]->flags & MF_NONE)) return false;
+    if (!is_playing_square(from) || !is_playing_square(to)) return false;
+    MoveRecord *last = ply_move[0];
+    int saved_root = root_ply;
+    long made = stat_srch, captures = stat_captures, generated = stat_gen;
+    bool legal = false;
+    // The list after the move, at ply 1; the legality test of add_move needs it to be the root.
+    if (make_move(slot)) {
+        flip_side(+1);
+        list_base += ply_count[0];
+        ply = root_ply = 1;
+        generate_moves(SELECT_ALL, 1);
+        for (int i = 1; i <= ply_count[1] && !legal; i++) {
+            const MoveRecord *m = move_stack[list_base + i];
+            legal = !(m->flags & MF_NONE) && m->from == from && m->to == to &&
+                    (m->flags & MF_PROMO) == (flags & MF_PROMO);
+        }
+        ply = 0;
+        list_base -= ply_count[0];
+        flip_side(-1);
+    }
+    unmake_move();
+    ply_move[0] = last;
+    root_ply = saved_root;
+    stat_srch = made;
+    stat_captures = captures;
+    stat_gen = generated;
+    return legal;
+}
+
 int game_state() {
     MoveRecord *e = get_move(1);
     // No legal move: mate or stalemate.

@@ -33,6 +33,9 @@ void step_through(int n);
 int put_piece(int code, int sq);
 // Looks a move up in the ply-0 list; its slot or 0.
 int find_game_move(int from, int to, uint32_t flags);
+// Tells whether the move from-to (with the promotion bits of flags) is legal in the
+// position after the ply-0 move in slot; the game position and the counters stay as they were.
+bool legal_after(int slot, int from, int to, uint32_t flags);
 // Judges the game position; a state code STATE_YOUR_MOVE..STATE_DRAW.
 int game_state();
 // Updates the running activity average.

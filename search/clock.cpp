@@ -46,6 +46,7 @@ int level_seconds = DEFAULT_LEVEL_SECONDS;
 int level_moves = SUDDEN_DEATH;
 long level_increment_ms = 0;
 long move_time_ms = 0;
+int moves_to_go = 0;
 int last_switch_ply = 0;
 unsigned long tick_counter = 0;
 unsigned long clock_look_period = LOOK_PERIOD;
@@ -139,6 +140,7 @@ unsigned clock_command(unsigned code, int side) {
         level_moves = SUDDEN_DEATH;
         level_increment_ms = 0;
         move_time_ms = 0;
+        moves_to_go = 0;
         break;
     default:
         set_clock_ms(side, (long)code * 1000);
@@ -208,9 +210,11 @@ void time_budget(int stage_changed) {
         set_stop(move_time_ms > 0 ? clock_stop(0) : elapsed + above_reserve(remaining));
         return;
     }
-    // Moves left in this control.
+    // Moves left in this control: as the GUI counts them, or from the game ply.
     long moves_left;
-    if (level_moves >= SUDDEN_DEATH) {
+    if (moves_to_go > 0) {
+        moves_left = moves_to_go < CONTROL_MIN_MOVES ? CONTROL_MIN_MOVES : moves_to_go;
+    } else if (level_moves >= SUDDEN_DEATH) {
         moves_left = SUDDEN_DEATH_MOVES - (game_ply - 1) / 2;
         if (moves_left < SUDDEN_DEATH_MIN_MOVES) moves_left = SUDDEN_DEATH_MIN_MOVES;
     } else {

@@ -30,6 +30,7 @@ extern int level_seconds;       // the control's seconds
 extern int level_moves;         // moves per control; 1 a fixed time per move, 101 all moves
 extern long level_increment_ms; // added after each own move (the protocol's "level" increment)
 extern long move_time_ms;       // the protocol's "st": a fixed time per move (0: none)
+extern int moves_to_go;         // moves until the next control, as a UCI GUI counts them (0: not given)
 extern int last_switch_ply;
 extern unsigned long tick_counter;
 extern unsigned long clock_look_period; // time_is_up reads the clock once per this many calls

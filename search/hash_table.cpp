@@ -16,12 +16,11 @@
 
 // Tunables of the sizing.
 constexpr long MEGABYTE_LIMIT = 1000000; // smaller values are megabytes, larger ones entries
-constexpr long MAX_MEGABYTES = 1024;
 constexpr long ENTRIES_PER_MEGABYTE = 131072;
 constexpr long MIN_ENTRIES = 1000000;
 constexpr long MAX_ENTRIES =
-    MAX_MEGABYTES * ENTRIES_PER_MEGABYTE; // an entry count is capped as megabytes are
-constexpr long FLOOR_ENTRIES = 2000;      // below this the engine runs without a table
+    HASH_MAX_MEGABYTES * ENTRIES_PER_MEGABYTE; // an entry count is capped as megabytes are
+constexpr long FLOOR_ENTRIES = 2000;           // below this the engine runs without a table
 constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
 static_assert(sizeof(HashEntry) == 8, "an entry is two 32-bit words");
 
@@ -31,7 +30,7 @@ long hash_size = 0;
 long hash_entries_for(long n) {
     if (n <= 0) return 0;
     if (n >= MEGABYTE_LIMIT) return n > MAX_ENTRIES ? MAX_ENTRIES : n;
-    long megabytes = n > MAX_MEGABYTES ? MAX_MEGABYTES : n;
+    long megabytes = n > HASH_MAX_MEGABYTES ? HASH_MAX_MEGABYTES : n;
     long entries = megabytes * ENTRIES_PER_MEGABYTE;
     return entries < MIN_ENTRIES ? MIN_ENTRIES : entries;
 }

@@ -20,7 +20,8 @@ struct HashEntry {
 constexpr uint32_t HASH_EMPTY_BITS = 0xC000; // both bound bits: the entry holds nothing
 constexpr uint32_t HASH_UPPER = 0x4000;
 constexpr uint32_t HASH_LOWER = 0x8000;
-constexpr int HASH_SCORE_LIMIT = 8191; // scores of this magnitude or more are never stored
+constexpr int HASH_SCORE_LIMIT = 8191;    // scores of this magnitude or more are never stored
+constexpr long HASH_MAX_MEGABYTES = 1024; // a larger size gets this many megabytes
 
 // Bound kinds returned by hash_probe.
 constexpr int BOUND_EXACT = 0;

@@ -185,8 +185,11 @@ static void restore_root() {
     ply_key[ply] = hash_key;
 }
 
+// Tells whether the running search ponders.  Read afresh each time: a UCI "ponderhit" turns
+// a running ponder search into the search of the engine's own move.
+static inline bool pondering() { return (search_flags & SF_PONDERING) != 0; }
+
 void iterate() {
-    bool pondering = search_flags & SF_PONDERING;
     bool resuming = search_flags & SF_PONDER_HIT;
     int depth;
     if (resuming) {
@@ -220,7 +223,7 @@ void iterate() {
                 stop_iterating = 1;
                 break;
             }
-            if (ply_count[ply] == 1 && depth > SINGLE_MOVE_DEPTH && !pondering) {
+            if (ply_count[ply] == 1 && depth > SINGLE_MOVE_DEPTH && !pondering()) {
                 stop_iterating = 1;
                 break;
             }
@@ -245,14 +248,14 @@ void iterate() {
         if (100 * now > EASY_PERCENT * time_limit && best_changed_depth == 0 && depth >= easy_depth)
             stop_iterating = 1;
         // A ponder search goes on past its budget until input ends it; the flag marks its result as final.
-        if (stop_iterating && !pondering) {
+        if (stop_iterating && !pondering()) {
             if (easy_depth != 0) easy_depth = (depth + 9 * easy_depth + 5) / 10;
             if (easy_depth <= EASY_MIN_DEPTH) easy_depth = EASY_MIN_DEPTH;
             break;
         }
     }
     // Step 6. Finish: a ponder search keeps its root list for a ponder hit.
-    if (!pondering) return;
+    if (!pondering()) return;
     if (stop_iterating) {
         search_flags |= SF_PONDER_TIMEOUT;
         if (search_flags & SF_ABORT) ponder_credit /= 2;
@@ -268,6 +271,29 @@ int prepare_stage() {
     // Scores stored under the old stage weights must not be reused.
     if ((search_options & SO_HASH) && changed) hash_mark_empty();
     return changed;
+}
+
+// Tells whether a root move is one of the root choices.
+static bool chosen(const MoveRecord *m) {
+    uint32_t code = root_choice_of(m);
+    for (int i = 0; i < root_choice_count; i++)
+        if (root_choices[i] == code) return true;
+    return false;
+}
+
+// Keeps only the root moves that the root choices name, in their order; a list of choices
+// that names none of them leaves the list whole.
+static void keep_root_choices() {
+    int base = list_base, kept = 0;
+    for (int i = 1; i <= ply_count[ply]; i++)
+        if (!(move_stack[base + i]->flags & MF_NONE) && chosen(move_stack[base + i])) kept++;
+    if (kept == 0) return;
+    int n = 0;
+    for (int i = 1; i <= ply_count[ply]; i++)
+        if (!(move_stack[base + i]->flags & MF_NONE) && chosen(move_stack[base + i]))
+            *move_stack[base + ++n] = *move_stack[base + i];
+    ply_count[ply] = n;
+    if (n == 1) ply_flags[ply] |= PF_SINGLE;
 }
 
 int run_search() {
@@ -290,7 +316,16 @@ int run_search() {
         iteration_depth = ply;
         max_ply = MAX_SEARCH_PLY;
         clear_node_counters();
-        generate_moves(SELECT_ALL, 1);
+        if (root_choice_count == 0) {
+            generate_moves(SELECT_ALL, 1);
+        } else {
+            // The book's list would hide the moves asked for.
+            uint32_t book = game_flags & GF_BOOK;
+            game_flags &= ~GF_BOOK;
+            generate_moves(SELECT_ALL, 1);
+            game_flags |= book;
+            keep_root_choices();
+        }
         show_thinking(ply, 0, 0);
     }
     // The budget, then the iterations.

@@ -16,6 +16,9 @@ int max_ply = MAX_SEARCH_PLY;
 int iteration_depth = 0;
 int saved_depth = 0;
 int depth_cap = DEEPEST_ITERATION;
+long node_limit = 0;
+int root_choice_count = 0;
+uint32_t root_choices[MAX_ROOT_CHOICES];
 
 int root_alpha = 0;
 int root_mate_bound = 0;
@@ -53,10 +56,15 @@ static inline bool ponder_switched_off() {
     return (search_flags & (SF_PONDERING | SF_ANALYZE)) == SF_PONDERING && !(game_flags & GF_PONDER);
 }
 
+// Tells whether the search has made the moves its node limit allows.
+static inline bool nodes_used_up() { return node_limit != 0 && stat_srch >= node_limit; }
+
 // Polls the input first: a line typed during a search ends it even when time is left.
-// A ponder search also ends when pondering was switched off (EZ) while it ran.
+// A ponder search also ends when pondering was switched off (EZ) while it ran; the clock
+// and the node limit end only a search on the engine's own move.
 void abort_test() {
-    if (poll_input(0) != 0 || (!(search_flags & SF_PONDERING) && time_is_up(time_limit)) ||
+    if (poll_input(0) != 0 ||
+        (!(search_flags & SF_PONDERING) && (time_is_up(time_limit) || nodes_used_up())) ||
         ponder_switched_off())
         search_flags |= SF_ABORT;
 }

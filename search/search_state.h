@@ -26,7 +26,8 @@ constexpr int STACK_RESERVE = 900;    // a node whose list would start this high
 extern int max_ply;
 extern int iteration_depth;
 extern int saved_depth;
-extern int depth_cap; // deepest iteration allowed (the bench lowers it)
+extern int depth_cap;   // deepest iteration allowed (the bench lowers it)
+extern long node_limit; // a search that has made this many moves stops (0: no limit)
 
 extern int root_alpha;
 extern int root_mate_bound;
@@ -42,6 +43,12 @@ extern long ponder_credit; // ms a ponder search already spent on this move
 extern int easy_depth;
 extern int ponder_interrupted;
 
+// The root moves a search may choose from ("searchmoves"; none: all), each as
+// root_choice_of gives it.
+constexpr int MAX_ROOT_CHOICES = 256;
+extern int root_choice_count;
+extern uint32_t root_choices[MAX_ROOT_CHOICES];
+
 extern uint16_t pv_table[PV_SIZE];
 extern uint32_t check_set[SEARCH_PLIES];
 
@@ -54,6 +61,10 @@ void ply_down();
 void abort_test();
 // Returns the move code (from << 8) | to of a move record.
 inline int move_code_of(const MoveRecord *m) { return (m->from << 8) | m->to; }
+// Returns a move's code with its promotion bits above it: one number per root move.
+inline uint32_t root_choice_of(const MoveRecord *m) {
+    return (uint32_t)move_code_of(m) | (m->flags & MF_PROMO) << 8;
+}
 // Returns the move code of a move record index.
 int move_code(int index);
 // Returns the variation entry this node follows from the node at pv_ply.

@@ -252,6 +252,9 @@ TEST(FrontendProtocol, SetboardKeepsTheFieldsAndRefusesImpossibleBoards) {
         {"setboard rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 1\nd5e6\nping 3\n", "pong 3\n"},
         {"setboard rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1\nd5e6\n",
          "Illegal move: d5e6\n"},
+        // Also when the game before the set-up had black to move.
+        {"e2e4\nsetboard rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 1\nd5e6\nping 6\n",
+         "pong 6\n"},
         // Taken back, the capture is possible again; one move later it is gone.
         {"setboard rnbqkbnr/pppp1ppp/8/3Pp3/8/8/PPP1PPPP/RNBQKBNR w KQkq e6 0 1\nd5e6\nundo\nd5e6\nping 4\n",
          "pong 4\n"},

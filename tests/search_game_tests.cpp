@@ -27,10 +27,11 @@ struct GameResult {
 
 // Plays the engine against itself with YM before every move until the game ends or max_plies.
 static GameResult self_play(const std::vector<std::string> &settings, int max_plies, int move_timeout_ms,
-                            const std::vector<std::string> &opening = {}) {
+                            const std::vector<std::string> &opening = {},
+                            const std::vector<std::string> &args = {}) {
     GameResult r;
     EngineProcess e;
-    if (!start_process(e, {})) {
+    if (!start_process(e, args)) {
         r.failure = "no process";
         return r;
     }
@@ -95,8 +96,9 @@ TEST(SearchGame, FastMovesMakeCompleteLegalGames) {
 
 TEST(SearchGame, AFixedTimePerMoveIsUsedButNeverOverstepped) {
     // Ten seconds a move: the search stops at the reserve, half a second before the ten.
-    // No pondering (ez), so that the time from YM to the move is the search's alone.
-    GameResult r = self_play({"tl 10", "ml 1", "ez"}, 3, 15000);
+    // No pondering (ez), so that the time from YM to the move is the search's alone, and no
+    // book (-b): a book list cut at random to one move ends after three iterations.
+    GameResult r = self_play({"tl 10", "ml 1", "ez"}, 3, 15000, {}, {"-b"});
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_LT(r.longest_move, 10.0);

@@ -14,6 +14,8 @@
 namespace {
 
 const std::string ZORNET = std::string(ZORNET_BINARY) + " xboard";
+// ZORNET in UCI mode behind Debian's polyglot adapter, which speaks xboard to the referee.
+const std::string ZORNET_UCI = " -noini -ec \"" + std::string(ZORNET_BINARY) + " uci\"";
 // The first middlegame of the referee's positions (after 8...d5 of an Italian game).
 const std::string MIDDLEGAME = "r1bqk2r/ppp2ppp/2n2n2/3p4/2BPP3/5N2/PP1N1PPP/R2QK2R w KQkq d6 0 9";
 
@@ -23,7 +25,8 @@ struct Game {
     bool zornet_white;   // engine 1 has white: ZORNET is engine 1 or engine 2
     std::string fen;     // "" from the start
     int max_plies;
-    long reserve_ms; // ZORNET's budget never spends this much of its clock
+    long reserve_ms;  // ZORNET's budget never spends this much of its clock
+    bool uci = false; // through polyglot, which needs a little time of its own (a grace of 100 ms)
 };
 
 // Plays one game and checks the referee's verdict and ZORNET's lowest clock.
@@ -33,6 +36,10 @@ void play(const Game &g) {
 #endif
     if (installed_program("fairymax").empty())
         GTEST_SKIP() << "fairymax is not installed (Debian package fairymax puts it in /usr/games)";
+    std::string polyglot = installed_program("polyglot");
+    if (g.uci && polyglot.empty())
+        GTEST_SKIP() << "polyglot is not installed (Debian package polyglot puts it in /usr/games)";
+    std::string zornet = g.uci ? polyglot + ZORNET_UCI : ZORNET;
     std::string dir = make_run_directory();
     std::string engine = g.zornet_white ? "1" : "2";
     std::vector<std::string> args = {
@@ -40,10 +47,11 @@ void play(const Game &g) {
         dir + "/games.pgn", "--log", dir};
     if (g.hard) args.insert(args.end(), {"--hard", engine});
     if (!g.fen.empty()) args.insert(args.end(), {"--fen", g.fen});
+    if (g.uci) args.insert(args.end(), {"--grace", "100"});
     if (g.zornet_white)
-        args.insert(args.end(), {ZORNET, "fairymax"});
+        args.insert(args.end(), {zornet, "fairymax"});
     else
-        args.insert(args.end(), {"fairymax", ZORNET});
+        args.insert(args.end(), {"fairymax", zornet});
     RefereeRun run = run_referee(args, dir, 290000);
     printf("%s", run.output.c_str());
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
@@ -70,3 +78,15 @@ TEST(ZornetGames, FortyInTwentyFromAMiddlegameAsBlack) {
 TEST(ZornetGames, OneMinuteSuddenDeathPonderingAsWhite) { play({"0 60 0", true, true, "", 110, 3000}); }
 // Thirty seconds plus one a move: a reserve of a second and a half.
 TEST(ZornetGames, ThirtySecondsPlusOneAsWhite) { play({"0 30 1", false, true, "", 90, 1500}); }
+
+// In UCI mode through polyglot: "position" and "go" with the clocks, movestogo across the
+// control at move 20 (a game ZORNET wins takes longer), "go ponder" with "ponderhit" and
+// "stop", and a FEN set-up.  A reserve of half a second: a twentieth of the control.
+TEST(ZornetGames, UciTwentyInTenAsWhite) { play({"20 10 0", false, true, "", 100, 500, true}); }
+TEST(ZornetGames, UciTwentyInTenPonderingAsBlack) { play({"20 10 0", true, false, "", 100, 500, true}); }
+// Ten seconds and a tenth a move, as UCI testers play.
+TEST(ZornetGames, UciTenPlusATenthAsWhite) { play({"0 10 0.1", false, true, "", 120, 500, true}); }
+TEST(ZornetGames, UciTenPlusATenthPonderingAsBlack) { play({"0 10 0.1", true, false, "", 120, 500, true}); }
+TEST(ZornetGames, UciTenPlusATenthFromAMiddlegameAsBlack) {
+    play({"0 10 0.1", false, false, MIDDLEGAME, 100, 500, true});
+}
