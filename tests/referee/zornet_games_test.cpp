@@ -1,8 +1,9 @@
 // ZORNET against Debian's fairymax through the referee: whole games at real
 // controls, with and without pondering, from the start and from a middlegame
 // set up by "setboard".  The referee fails a game on an illegal move, a false
-// claim, a time forfeit, a hang or a crash; these tests also hold ZORNET's
-// clock above the reserve its budget keeps.
+// claim, a time forfeit, a hang or a crash of either engine (but for fairymax's own
+// time forfeits); these tests also hold ZORNET's clock above the reserve its budget
+// keeps.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -54,8 +55,20 @@ void play(const Game &g) {
         args.insert(args.end(), {"fairymax", zornet});
     RefereeRun run = run_referee(args, dir, 290000);
     printf("%s", run.output.c_str());
-    EXPECT_EQ(run.status, 0) << run.output << run.errors;
-    EXPECT_EQ(run.output.find("FAULT"), std::string::npos) << run.output;
+    // fairymax itself sometimes oversteps its clock at these controls: that game ends as
+    // ZORNET's win, and it is no fault of ZORNET's.  Any other fault fails the test.
+    std::string opponent = g.zornet_white ? "2" : "1";
+    const std::regex own_forfeit("FAULT: [^\n]*, engine " + opponent + " \"[^\"\n]*\": time forfeit");
+    size_t faults = 0;
+    for (size_t at = run.output.find("FAULT:"); at != std::string::npos;
+         at = run.output.find("FAULT:", at + 1))
+        faults++;
+    if (faults == 1 && std::regex_search(run.output, own_forfeit)) {
+        printf("fairymax lost on time: ZORNET's play up to there is checked\n");
+    } else {
+        EXPECT_EQ(run.status, 0) << run.output << run.errors;
+        EXPECT_EQ(run.output.find("FAULT"), std::string::npos) << run.output;
+    }
     // ZORNET's lowest clock against its reserve (a little pipe time allowed).
     std::smatch m;
     const std::regex clock("\\(engine " + engine + "\\) min clock (-?[0-9.]+) s");
