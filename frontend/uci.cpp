@@ -47,6 +47,7 @@ static char held_answer[BEST_MOVE_SIZE];
 static bool line_held = false; // a line read during a search, carried out after it
 static char held_line[UCI_LINE_SIZE];
 static char words[UCI_LINE_SIZE]; // the line being read, cut into words
+static char last_info[INFO_SIZE]; // the last info line written for this "go"
 
 void enter_uci_mode() {
     uci_mode = true;
@@ -194,6 +195,10 @@ void uci_thinking(int depth, int score) {
         squares[from] = 0;
     }
     snprintf(text + length, sizeof text - length, "\n");
+    // The search reports a new best move and then the iteration's end with the same
+    // figures; the GUI needs the line once.
+    if (strcmp(text, last_info) == 0) return;
+    copy_text(last_info, sizeof last_info, text);
     console_write(text);
 }
 
@@ -386,6 +391,7 @@ static int go(char *p) {
     go_kind = infinite ? GO_INFINITE : ponder ? GO_PONDER : GO_TIMED;
     answer_held = go_kind != GO_TIMED;
     answer_due = true;
+    last_info[0] = 0;
     if (ply_count[0] < 1 || (move_stack[1]->flags & MF_NONE)) {
         answer("bestmove 0000"); // mate or stalemate: no move to name
         return 0;
