@@ -66,15 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_start();
     fuzz_new_game();
     size_t at = 0;
-    for (int lines = 0; at < size && lines < MAX_LINES; lines++) {
-        size_t end = at;
-        while (end < size && data[end] != '\n')
-            end++;
-        char line[LINE_SIZE];
-        fuzz_text(data + at, end - at, line, sizeof line);
+    char line[LINE_SIZE];
+    for (int lines = 0; lines < MAX_LINES && fuzz_next_line(data, size, &at, line, sizeof line); lines++) {
         play_line(line);
         fuzz_check(line);
-        at = end + 1;
     }
     return 0;
 }

@@ -49,3 +49,13 @@ char *fuzz_text(const uint8_t *data, size_t n, char *buffer, size_t size) {
     buffer[len] = 0;
     return buffer;
 }
+
+bool fuzz_next_line(const uint8_t *data, size_t size, size_t *at, char *buffer, size_t buffer_size) {
+    if (*at >= size) return false;
+    size_t end = *at;
+    while (end < size && data[end] != '\n')
+        end++;
+    fuzz_text(data + *at, end - *at, buffer, buffer_size);
+    *at = end + 1;
+    return true;
+}

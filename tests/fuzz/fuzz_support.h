@@ -21,3 +21,6 @@ void fuzz_check(const char *step);
 void fuzz_expect(bool condition, const char *message);
 // Copies the bytes into buffer as a text of at most size - 1 characters (cut at a NUL byte).
 char *fuzz_text(const uint8_t *data, size_t n, char *buffer, size_t size);
+// Copies the input's next line from *at (its line end left out) into buffer as fuzz_text
+// does and moves *at past it; false when the input has no line left.
+bool fuzz_next_line(const uint8_t *data, size_t size, size_t *at, char *buffer, size_t buffer_size);

@@ -34,14 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto_reply = 1;
     engine_side = 0;
     size_t at = 0;
-    for (int lines = 0; at < size && lines < MAX_LINES; lines++) {
-        size_t end = at;
-        while (end < size && data[end] != '\n')
-            end++;
-        char line[LINE_SIZE];
-        fuzz_text(data + at, end - at, line, sizeof line - 1);
+    char line[LINE_SIZE];
+    for (int lines = 0; lines < MAX_LINES && fuzz_next_line(data, size, &at, line, sizeof line - 1);
+         lines++) {
         strcat(line, "\n");
-        at = end + 1;
         char word[LINE_SIZE] = "";
         if (sscanf(line, "%253s", word) == 1 &&
             (strcasecmp(word, "quit") == 0 || strcasecmp(word, "ex") == 0))

@@ -28,14 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uci_mode = protocol_mode = true;
     engine_side = 0;
     size_t at = 0;
-    for (int lines = 0; at < size && lines < MAX_LINES; lines++) {
-        size_t end = at;
-        while (end < size && data[end] != '\n')
-            end++;
-        static char line[UCI_LINE_SIZE];
-        fuzz_text(data + at, end - at, line, sizeof line - 1);
+    static char line[UCI_LINE_SIZE];
+    for (int lines = 0; lines < MAX_LINES && fuzz_next_line(data, size, &at, line, sizeof line - 1);
+         lines++) {
         strcat(line, "\n");
-        at = end + 1;
         if (skipped_line(line)) continue;
         int code = uci_command(line);
         if (code == CMD_YOUR_MOVE) {
