@@ -34,11 +34,7 @@ void console_print(const char *format, ...) {
     int n = format_text(text, format, args);
     va_end(args);
     if (n < 0) return;
-    if (log_file) {
-        fwrite(text, 1, (size_t)n, log_file);
-        fflush(log_file);
-    }
-    write_stdout(text, (size_t)n);
+    console_write(text);
 }
 
 void console_write(const char *text) {

@@ -21,9 +21,11 @@ std::string read_file(const std::string &path) {
 // Every run directory of this test process lives under one base, removed when the process
 // exits (set ZORNET_KEEP_RUNS to keep it for a look after a failure).
 static std::string run_base;
+static pid_t run_base_owner = 0;
 
 static void remove_run_base() {
-    if (!run_base.empty() && !getenv("ZORNET_KEEP_RUNS")) {
+    // A forked child that exits normally runs this too: only the process that made it removes it.
+    if (!run_base.empty() && getpid() == run_base_owner && !getenv("ZORNET_KEEP_RUNS")) {
         std::error_code ignored;
         std::filesystem::remove_all(run_base, ignored);
     }
@@ -35,6 +37,7 @@ std::string make_run_directory() {
         const char *base = mkdtemp(pattern);
         if (!base) return "/tmp";
         run_base = base;
+        run_base_owner = getpid();
         atexit(remove_run_base);
     }
     std::string pattern = run_base + "/run_XXXXXX";
