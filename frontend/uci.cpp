@@ -48,6 +48,7 @@ static bool line_held = false; // a line read during a search, carried out after
 static char held_line[UCI_LINE_SIZE];
 static char words[UCI_LINE_SIZE]; // the line being read, cut into words
 static char last_info[INFO_SIZE]; // the last info line written for this "go"
+static long longest_clock_ms = 0; // the engine's longest clock in a go of this game
 
 void enter_uci_mode() {
     uci_mode = true;
@@ -372,9 +373,13 @@ static int go(char *p) {
                       ? (int)(number[GO_MOVES_TO_GO] < UCI_MAX_MOVES_TO_GO ? number[GO_MOVES_TO_GO]
                                                                            : UCI_MAX_MOVES_TO_GO)
                       : 0;
-    // The reserve follows the clock as it stands, the control the GUI knows and the engine does not.
+    // The GUI knows the control and the engine does not: the longest own clock of the game
+    // stands for it, so that the reserve stays a twentieth of the control as the clock runs
+    // down, as it does in the other modes.
     if (own_clock) {
-        long seconds = clock_left_ms(side_to_move->side_number) / 1000;
+        long left = clock_left_ms(side_to_move->side_number);
+        if (left > longest_clock_ms) longest_clock_ms = left;
+        long seconds = longest_clock_ms / 1000;
         level_seconds = (int)(seconds < MAX_CLOCK_SETTING ? seconds : MAX_CLOCK_SETTING);
     }
     // A fixed time, or none at all when no clock of the engine's came (depth, nodes or nothing).
@@ -458,7 +463,8 @@ int uci_command(const char *line) {
                 set_up(p);
                 return 0;
             }
-            hash_mark_empty(); // a new game's search owes nothing to the last game's
+            hash_mark_empty();    // a new game's search owes nothing to the last game's
+            longest_clock_ms = 0; // nor its reserve to the last game's control
             return CMD_NEW_GAME;
         }
         if (strcasecmp(word, "stop") == 0) {
