@@ -280,6 +280,23 @@ int generate_game_moves() {
     return ply_first[0] = finish_list();
 }
 
+int unmoved_castling_rights() {
+    const struct {
+        int colour, king_square, rook_square, right;
+    } wings[] = {{WHITE, SQ_E1, SQ_H1, CASTLE_WHITE_SHORT},
+                 {WHITE, SQ_E1, SQ_A1, CASTLE_WHITE_LONG},
+                 {BLACK, SQ_E8, SQ_H8, CASTLE_BLACK_SHORT},
+                 {BLACK, SQ_E8, SQ_A8, CASTLE_BLACK_LONG}};
+    int rights = 0;
+    for (const auto &w : wings) {
+        if (board[w.king_square] != (w.colour | KING) || board[w.rook_square] != (w.colour | ROOK)) continue;
+        if (piece_table[board_index[w.king_square]]->moves_made == 0 &&
+            piece_table[board_index[w.rook_square]]->moves_made == 0)
+            rights |= w.right;
+    }
+    return rights;
+}
+
 // Everything a set-up changes, as save_position found it.
 struct SavedPosition {
     int board[BOARD_SQUARES], board_index[BOARD_SQUARES], board_mask[BOARD_SQUARES];
@@ -299,23 +316,6 @@ struct SavedPosition {
 constexpr uint32_t SET_UP_FLAGS = GF_SET_UP | GF_SELECTIVE;
 
 static SavedPosition saved;
-
-int unmoved_castling_rights() {
-    const struct {
-        int colour, king_square, rook_square, right;
-    } wings[] = {{WHITE, SQ_E1, SQ_H1, CASTLE_WHITE_SHORT},
-                 {WHITE, SQ_E1, SQ_A1, CASTLE_WHITE_LONG},
-                 {BLACK, SQ_E8, SQ_H8, CASTLE_BLACK_SHORT},
-                 {BLACK, SQ_E8, SQ_A8, CASTLE_BLACK_LONG}};
-    int rights = 0;
-    for (const auto &w : wings) {
-        if (board[w.king_square] != (w.colour | KING) || board[w.rook_square] != (w.colour | ROOK)) continue;
-        if (piece_table[board_index[w.king_square]]->moves_made == 0 &&
-            piece_table[board_index[w.rook_square]]->moves_made == 0)
-            rights |= w.right;
-    }
-    return rights;
-}
 
 void save_position() {
     memcpy(saved.board, board, sizeof board);
