@@ -32,6 +32,9 @@ extern bool hash_size_held;
 void copy_text(char *buffer, size_t size, const char *text);
 // Reads a leading decimal number; false when the text holds none or it is out of low..high.
 bool read_number(const char *text, long low, long high, long *value);
+// Reads a whole word as a decimal number; false when the word is no number or one past
+// what a long holds.
+bool whole_number(const char *word, long *value);
 // parse_command is declared in common/ports.h, since the .POS loader runs its lines through it.
 // Returns the code of a command word (any case), 0 for a word that is no command.
 int command_code(const char *word);

@@ -97,6 +97,16 @@ bool read_number(const char *text, long low, long high, long *value) {
     return true;
 }
 
+bool whole_number(const char *word, long *value) {
+    if (!word) return false;
+    char *end = nullptr;
+    errno = 0;
+    long v = strtol(word, &end, 10);
+    if (end == word || *end || errno == ERANGE) return false;
+    *value = v;
+    return true;
+}
+
 void copy_text(char *buffer, size_t size, const char *text) {
     size_t n = strlen(text);
     if (n >= size) n = size - 1;

@@ -129,23 +129,8 @@ void show_engine_move(int slot, int bell) {
     if (protocol_mode) {
         char from[SQUARE_TEXT_SIZE];
         memcpy(from, square_text(rec->from), sizeof from);
-        const char *promotion = "";
-        switch (rec->flags & MF_PROMO) {
-        case MF_PROMO_N:
-            promotion = "=N";
-            break;
-        case MF_PROMO_B:
-            promotion = "=B";
-            break;
-        case MF_PROMO_R:
-            promotion = "=R";
-            break;
-        case MF_PROMO_Q:
-            promotion = "=Q";
-            break;
-        default:
-            break;
-        }
+        char promotion[3] = "";
+        if (char promoted = promotion_letter(rec->flags)) promotion[0] = '=', promotion[1] = promoted;
         console_print("move %s%s%s\n", from, square_text(rec->to), promotion);
         last_engine_colour = side_to_move->colour;
         return;

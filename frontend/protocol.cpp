@@ -8,7 +8,6 @@
 #include "frontend/protocol.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -78,12 +77,10 @@ template <size_t N> static bool word_in(const char *word, const char *const (&li
     return false;
 }
 
-// Reads a whole decimal number from a word; false when the word is no number.
-static bool whole_number(const char *word, long low, long high, long *value) {
-    char *end = nullptr;
-    errno = 0;
-    long v = strtol(word, &end, 10);
-    if (end == word || *end || errno == ERANGE || v < low || v > high) return false;
+// Reads a whole decimal number from a word; false when the word is no number or out of low..high.
+static bool number_within(const char *word, long low, long high, long *value) {
+    long v;
+    if (!whole_number(word, &v) || v < low || v > high) return false;
     *value = v;
     return true;
 }
@@ -100,7 +97,7 @@ static bool number_argument(const char *line, int n, long low, long high, long *
         protocol_error("missing number", command);
         return false;
     }
-    if (!whole_number(number, low, high, value)) {
+    if (!number_within(number, low, high, value)) {
         protocol_error("bad number", command);
         return false;
     }
@@ -173,8 +170,8 @@ static void level_command(const char *line) {
     long minutes = 0, seconds = 0;
     char *colon = strchr(base_word, ':');
     if (colon) *colon = 0;
-    if (!whole_number(base_word, 0, 100000, &minutes) ||
-        (colon && !whole_number(colon + 1, 0, 59, &seconds))) {
+    if (!number_within(base_word, 0, 100000, &minutes) ||
+        (colon && !number_within(colon + 1, 0, 59, &seconds))) {
         protocol_error("bad number", "level");
         return;
     }
@@ -304,7 +301,7 @@ int protocol_command(const char *line) {
         long version;
         if (strcasecmp(word, "xnew") == 0)
             protocol_version = 2;
-        else if (has_second && whole_number(second, 0, INT_MAX, &version))
+        else if (has_second && number_within(second, 0, INT_MAX, &version))
             protocol_version = (int)version;
         if (protocol_version >= 2)
             console_print("feature myname=\"%s\" variants=\"normal\" ping=1 reuse=1 san=1 setboard=1 time=1 "

@@ -3,7 +3,7 @@
 // engine's move and of the thinking lines.
 #include "frontend/uci.h"
 
-#include <cerrno>
+#include <cctype>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -80,13 +80,9 @@ static char *next_word(char **p) {
 }
 
 // Reads a whole word as a number, limited to low..high; false when the word is no number.
-static bool whole_number(const char *word, long low, long high, long *value) {
-    if (!word) return false;
-    char *end = nullptr;
-    errno = 0;
-    long v = strtol(word, &end, 10);
-    if (end == word || *end) return false;
-    if (errno == ERANGE) v = v < 0 ? low : high;
+static bool clamped_number(const char *word, long low, long high, long *value) {
+    long v;
+    if (!whole_number(word, &v)) return false;
     *value = v < low ? low : v > high ? high : v;
     return true;
 }
@@ -118,23 +114,9 @@ static void answer(const char *text) {
 static void coordinate_text(int from, int to, uint32_t flags, char (&text)[MOVE_SIZE]) {
     memcpy(text, square_text(from), 2);
     memcpy(text + 2, square_text(to), 2);
-    text[4] = 0;
-    switch (flags & MF_PROMO) {
-    case MF_PROMO_N:
-        memcpy(text + 4, "n", 2);
-        break;
-    case MF_PROMO_B:
-        memcpy(text + 4, "b", 2);
-        break;
-    case MF_PROMO_R:
-        memcpy(text + 4, "r", 2);
-        break;
-    case MF_PROMO_Q:
-        memcpy(text + 4, "q", 2);
-        break;
-    default:
-        break;
-    }
+    char promoted = promotion_letter(flags);
+    text[4] = promoted ? (char)tolower((unsigned char)promoted) : 0;
+    text[5] = 0;
 }
 
 void uci_best_move(int slot) {
@@ -242,7 +224,7 @@ static void set_option(char *p) {
     }
     if (strcasecmp(name, "Hash") == 0) {
         long megabytes;
-        if (!whole_number(value, 1, HASH_MAX_MEGABYTES, &megabytes)) return;
+        if (!clamped_number(value, 1, HASH_MAX_MEGABYTES, &megabytes)) return;
         char number[24];
         snprintf(number, sizeof number, "%ld", megabytes);
         log_print("HASH SIZE: %ld", megabytes);
@@ -344,7 +326,7 @@ static int go(char *p) {
         if (n >= 0) {
             choosing = false;
             // A word that is no number leaves the limit unset and is read as a word itself.
-            if (next && whole_number(next, 0, UCI_MAX_MS, &number[n])) {
+            if (next && clamped_number(next, 0, UCI_MAX_MS, &number[n])) {
                 given[n] = true;
                 next = next_word(&p);
             }

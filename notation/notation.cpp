@@ -100,6 +100,21 @@ static void append_mark(char *buffer, uint32_t flags) {
         append_char(buffer, flags & MF_CHECK ? '+' : ' ');
 }
 
+char promotion_letter(uint32_t flags) {
+    switch (flags & MF_PROMO) {
+    case MF_PROMO_N:
+        return 'N';
+    case MF_PROMO_B:
+        return 'B';
+    case MF_PROMO_R:
+        return 'R';
+    case MF_PROMO_Q:
+        return 'Q';
+    default:
+        return 0;
+    }
+}
+
 const char *move_text(const MoveRecord *rec, int long_form) {
     static char text[MOVE_TEXT_SIZE];
     memset(text, 0, sizeof text);
@@ -156,24 +171,11 @@ const char *move_text(const MoveRecord *rec, int long_form) {
     }
     // Promotion and en-passant suffixes, for pawns only.
     if (pawn) {
-        switch (rec->flags & MF_SPECIAL) {
-        case MF_PROMO_N:
-            append(text, long_form ? "N" : "=N");
-            break;
-        case MF_PROMO_B:
-            append(text, long_form ? "B" : "=B");
-            break;
-        case MF_PROMO_R:
-            append(text, long_form ? "R" : "=R");
-            break;
-        case MF_PROMO_Q:
-            append(text, long_form ? "Q" : "=Q");
-            break;
-        case MF_EN_PASSANT:
+        if (char promoted = promotion_letter(rec->flags)) {
+            if (!long_form) append_char(text, '=');
+            append_char(text, promoted);
+        } else if ((rec->flags & MF_SPECIAL) == MF_EN_PASSANT) {
             append(text, long_form ? "e" : "ep");
-            break;
-        default:
-            break;
         }
     }
     // The mark.

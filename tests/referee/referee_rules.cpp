@@ -378,15 +378,6 @@ static char type_letter(int type) {
     }
 }
 
-// Returns the promotion letter of a move's flags (upper case), or 0.
-static char promotion_letter(uint32_t flags) {
-    if (flags & MF_PROMO_Q) return 'Q';
-    if (flags & MF_PROMO_R) return 'R';
-    if (flags & MF_PROMO_B) return 'B';
-    if (flags & MF_PROMO_N) return 'N';
-    return 0;
-}
-
 const char *san_text(int slot) {
     static char text[SAN_TEXT_SIZE];
     const MoveRecord *m = move_stack[slot];
