@@ -2,8 +2,8 @@
 // controls, with and without pondering, from the start and from a middlegame
 // set up by "setboard".  The referee fails a game on an illegal move, a false
 // claim, a time forfeit, a hang or a crash of either engine (but for fairymax's own
-// time forfeits); these tests also hold ZORNET's clock above the reserve its budget
-// keeps.
+// overstepping of its clock); these tests also hold ZORNET's clock above the reserve
+// its budget keeps.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -55,10 +55,12 @@ void play(const Game &g) {
         args.insert(args.end(), {"fairymax", zornet});
     RefereeRun run = run_referee(args, dir, 290000);
     printf("%s", run.output.c_str());
-    // fairymax itself sometimes oversteps its clock at these controls: that game ends as
-    // ZORNET's win, and it is no fault of ZORNET's.  Any other fault fails the test.
+    // fairymax itself sometimes oversteps its clock at these controls, by a little (a time
+    // forfeit) or by seconds on a busy machine (the referee's hang past the clock): that game
+    // ends as ZORNET's win, and it is no fault of ZORNET's.  Any other fault fails the test.
     std::string opponent = g.zornet_white ? "2" : "1";
-    const std::regex own_forfeit("FAULT: [^\n]*, engine " + opponent + " \"[^\"\n]*\": time forfeit");
+    const std::regex own_forfeit("FAULT: [^\n]*, engine " + opponent +
+                                 " \"[^\"\n]*\": (time forfeit|hang: no move within)");
     size_t faults = 0;
     for (size_t at = run.output.find("FAULT:"); at != std::string::npos;
          at = run.output.find("FAULT:", at + 1))
