@@ -83,8 +83,11 @@ void next_second() {
         usleep(20000);
 }
 
-// Starts the program for a game at the console: no pondering, thinking lines, a short clock.
-bool start_game_process(EngineProcess &e, const std::vector<std::string> &args) {
+// Starts the program for a game at the console: a small hash table (emptied at the first
+// move, a large one could take up the short budget of a book move in a sanitizer build), no
+// pondering, thinking lines, a short clock.
+bool start_game_process(EngineProcess &e, std::vector<std::string> args) {
+    args.push_back("-h8");
     if (!start_process(e, args)) return false;
     for (const char *setting : {"ez", "db", "tl 60"})
         send_line(e, setting);

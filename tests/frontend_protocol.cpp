@@ -107,12 +107,6 @@ int wait_for_exit(EngineProcess &e, int timeout_ms) {
     return -2;
 }
 
-// Milliseconds since a moment.
-long ms_since(std::chrono::steady_clock::time_point t) {
-    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
-        .count();
-}
-
 const std::string FEATURES =
     "feature myname=\"ZORNET 2016\" variants=\"normal\" ping=1 reuse=1 san=1 setboard=1 "
     "time=1 analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 done=1\n";
@@ -394,26 +388,26 @@ TEST(FrontendProtocol, PingIsAnsweredWhileThinkingAndPondering) {
     auto asked = std::chrono::steady_clock::now();
     send_line(e, "ping 7");
     std::string line;
-    ASSERT_TRUE(read_line(e, line, 1000));
+    ASSERT_TRUE(read_line(e, line, 1000 + ANSWER_SLACK_MS));
     EXPECT_EQ(line, "pong 7"); // while thinking, at once
-    EXPECT_LT(ms_since(asked), 500);
+    EXPECT_LT(ms_since(asked), 500 + ANSWER_SLACK_MS);
     ASSERT_TRUE(read_until(e, "move ", line, 5000));
     long thought = ms_since(asked) + 300;
     EXPECT_GT(thought, 1500); // st 2: about two seconds, not cut short by the ping
-    EXPECT_LT(thought, 2600);
+    EXPECT_LT(thought, 2600 + ANSWER_SLACK_MS);
     // Now it ponders on the reply it expects.
     usleep(300000);
     asked = std::chrono::steady_clock::now();
     send_line(e, "ping 8");
-    ASSERT_TRUE(read_line(e, line, 1000));
+    ASSERT_TRUE(read_line(e, line, 1000 + ANSWER_SLACK_MS));
     EXPECT_EQ(line, "pong 8");
-    EXPECT_LT(ms_since(asked), 500);
+    EXPECT_LT(ms_since(asked), 500 + ANSWER_SLACK_MS);
     // "?" while pondering is ignored: no move comes.
     send_line(e, "?");
     EXPECT_FALSE(read_line(e, line, 700)) << line;
     // hint names the move the engine ponders on.
     send_line(e, "hint");
-    ASSERT_TRUE(read_line(e, line, 1000));
+    ASSERT_TRUE(read_line(e, line, 1000 + ANSWER_SLACK_MS));
     EXPECT_EQ(line.rfind("Hint: ", 0), 0u) << line;
     EXPECT_EQ(stop_process(e), 0);
 }
@@ -427,20 +421,20 @@ TEST(FrontendProtocol, MoveNowAndFixedTimes) {
     auto asked = std::chrono::steady_clock::now();
     send_line(e, "?");
     std::string line;
-    ASSERT_TRUE(read_until(e, "move ", line, 3000));
-    EXPECT_LT(ms_since(asked), 1000);
+    ASSERT_TRUE(read_until(e, "move ", line, 3000 + ANSWER_SLACK_MS));
+    EXPECT_LT(ms_since(asked), 1000 + ANSWER_SLACK_MS);
     // st 3 answers in about three seconds.
     send_line(e, "new\nst 3\neasy\ngo");
     asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(read_until(e, "move ", line, 6000));
+    ASSERT_TRUE(read_until(e, "move ", line, 6000 + ANSWER_SLACK_MS));
     EXPECT_GT(ms_since(asked), 2500);
-    EXPECT_LT(ms_since(asked), 3400); // a slow machine or a sanitizer build answers a little late
+    EXPECT_LT(ms_since(asked), 3400 + ANSWER_SLACK_MS); // a loaded machine answers a little late
     // st 0.5: half a second.
     send_line(e, "new\nst 0.5\ngo");
     asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(read_until(e, "move ", line, 3000));
+    ASSERT_TRUE(read_until(e, "move ", line, 3000 + ANSWER_SLACK_MS));
     EXPECT_GT(ms_since(asked), 350);
-    EXPECT_LT(ms_since(asked), 700);
+    EXPECT_LT(ms_since(asked), 700 + ANSWER_SLACK_MS);
     EXPECT_EQ(stop_process(e), 0);
 }
 
@@ -487,8 +481,8 @@ TEST(FrontendProtocol, QuitEndsAtOnceAndInterruptsAreIgnored) {
         ASSERT_TRUE(read_until(e, "pong 3", line, 3000)) << setting;
         auto asked = std::chrono::steady_clock::now();
         send_line(e, "quit");
-        EXPECT_EQ(wait_for_exit(e, 2000), 0) << setting;
-        EXPECT_LT(ms_since(asked), 1000);
+        EXPECT_EQ(wait_for_exit(e, 2000 + ANSWER_SLACK_MS), 0) << setting;
+        EXPECT_LT(ms_since(asked), 1000 + ANSWER_SLACK_MS);
         EXPECT_NE(read_file(e.dir + "/zornet.log").find("quit"), std::string::npos);
         // The game as it stood, not a line of the interrupted search, went to the PGN file.
         std::string pgn = read_file(e.dir + "/ZORNET 2016.PGN");

@@ -42,12 +42,6 @@ bool uci_line(const std::string &line) {
     return std::regex_match(line, form);
 }
 
-// Milliseconds since a moment.
-long ms_since(std::chrono::steady_clock::time_point t) {
-    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
-        .count();
-}
-
 // A running engine in UCI mode (no book unless asked), with every line it wrote kept.
 struct Uci {
     EngineProcess e;
@@ -410,8 +404,8 @@ TEST(FrontendUci, IsreadyWhileSearchingAndStopAfterInfinite) {
     EXPECT_TRUE(u.until("info depth 5 ", 5000));
     auto asked = std::chrono::steady_clock::now();
     u.send("isready");
-    ASSERT_TRUE(u.until("readyok", 1000));
-    EXPECT_LT(ms_since(asked), 500);
+    ASSERT_TRUE(u.until("readyok", 1000 + ANSWER_SLACK_MS));
+    EXPECT_LT(ms_since(asked), 500 + ANSWER_SLACK_MS);
     // The search goes on undisturbed: deeper lines follow, and no move until "stop".
     int before = deepest(u.seen);
     usleep(700000);
@@ -419,8 +413,8 @@ TEST(FrontendUci, IsreadyWhileSearchingAndStopAfterInfinite) {
     asked = std::chrono::steady_clock::now();
     u.send("stop");
     std::string last;
-    ASSERT_TRUE(u.until("bestmove ", 2000, &last));
-    EXPECT_LT(ms_since(asked), 500);
+    ASSERT_TRUE(u.until("bestmove ", 2000 + ANSWER_SLACK_MS, &last));
+    EXPECT_LT(ms_since(asked), 500 + ANSWER_SLACK_MS);
     EXPECT_GT(deepest(u.seen), before);
     EXPECT_EQ(best_words(last).size(), 2u) << last;
     EXPECT_TRUE(u.quiet_for(300));
@@ -428,7 +422,7 @@ TEST(FrontendUci, IsreadyWhileSearchingAndStopAfterInfinite) {
     u.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo infinite");
     EXPECT_FALSE(u.until("bestmove", 700));
     u.send("stop");
-    ASSERT_TRUE(u.until("bestmove ", 1000, &last));
+    ASSERT_TRUE(u.until("bestmove ", 1000 + ANSWER_SLACK_MS, &last));
     EXPECT_EQ(last, "bestmove a1a8");
     for (const std::string &l : u.seen)
         EXPECT_TRUE(uci_line(l)) << l;
@@ -443,8 +437,8 @@ TEST(FrontendUci, PonderThenPonderhitOrStop) {
     auto asked = std::chrono::steady_clock::now();
     u.send("ponderhit");
     std::string last;
-    ASSERT_TRUE(u.until("bestmove ", 3000, &last));
-    EXPECT_LT(ms_since(asked), 1000);
+    ASSERT_TRUE(u.until("bestmove ", 3000 + ANSWER_SLACK_MS, &last));
+    EXPECT_LT(ms_since(asked), 1000 + ANSWER_SLACK_MS);
     setup_position("startpos");
     ASSERT_TRUE(play_line({"e2e4", "e7e5", "g1f3", "b8c6"}));
     ASSERT_FALSE(best_words(last).empty()) << last;
@@ -453,12 +447,12 @@ TEST(FrontendUci, PonderThenPonderhitOrStop) {
     u.send("position startpos moves e2e4 e7e5\ngo ponder wtime 3000 btime 3000");
     EXPECT_FALSE(u.until("bestmove", 500));
     u.send("stop");
-    ASSERT_TRUE(u.until("bestmove ", 1000, &last));
+    ASSERT_TRUE(u.until("bestmove ", 1000 + ANSWER_SLACK_MS, &last));
     // A ponder search that ended by itself answers at "ponderhit".
     u.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo ponder wtime 3000 btime 3000");
     EXPECT_FALSE(u.until("bestmove", 500));
     u.send("ponderhit");
-    ASSERT_TRUE(u.until("bestmove ", 1000, &last));
+    ASSERT_TRUE(u.until("bestmove ", 1000 + ANSWER_SLACK_MS, &last));
     EXPECT_EQ(last, "bestmove a1a8");
     EXPECT_TRUE(u.quiet_for(300));
     EXPECT_EQ(u.seen_with("bestmove").size(), 3u);
@@ -486,8 +480,8 @@ TEST(FrontendUci, LinesDuringASearchWaitForItsMove) {
     ASSERT_TRUE(u.until("info depth 3 ", 5000));
     auto asked = std::chrono::steady_clock::now();
     u.send("quit");
-    EXPECT_EQ(end_input_and_wait(u.e, 2000), 0);
-    EXPECT_LT(ms_since(asked), 1000);
+    EXPECT_EQ(end_input_and_wait(u.e, 2000 + ANSWER_SLACK_MS), 0);
+    EXPECT_LT(ms_since(asked), 1000 + ANSWER_SLACK_MS);
     u.started = false;
 }
 
@@ -513,7 +507,7 @@ TEST(FrontendUci, MoveTimeAndClocks) {
         ASSERT_TRUE(u.until("bestmove ", 35000, &last)) << r.lines;
         long took = ms_since(asked);
         EXPECT_GE(took, r.low) << r.lines;
-        EXPECT_LE(took, r.high) << r.lines;
+        EXPECT_LE(took, r.high + ANSWER_SLACK_MS) << r.lines;
         EXPECT_FALSE(best_words(last).empty()) << last;
     }
 }

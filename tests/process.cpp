@@ -13,6 +13,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+long ms_since(std::chrono::steady_clock::time_point t) {
+    return (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+        .count();
+}
+
 // A run that takes longer than this has hung.
 constexpr int RUN_TIMEOUT_MS = 20000;
 

@@ -3,10 +3,23 @@
 // or a zornet kept running, talked to line by line.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "tests/test_files.h"
+
+// What a bound on the running engine's answer time allows on top in a sanitizer build: it
+// runs over ten times slower and looks at its input as many nodes apart, so that on a
+// loaded machine an answer that comes within tens of milliseconds here takes near a second.
+#ifdef ZORNET_SANITIZED
+constexpr long ANSWER_SLACK_MS = 1500;
+#else
+constexpr long ANSWER_SLACK_MS = 0;
+#endif
+
+// Milliseconds since a moment.
+long ms_since(std::chrono::steady_clock::time_point t);
 
 struct ProgramRun {
     std::string output; // standard output (with the terminal: everything written to it)

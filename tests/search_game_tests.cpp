@@ -209,7 +209,7 @@ TEST(SearchGame, InputDuringASearchStopsItAndIsActedOn) {
     start_engine();
     setup_position("startpos");
     EXPECT_NE(announced_slot(line), 0) << line;
-    EXPECT_LT(took, 2.0);
+    EXPECT_LT(took, 2.0 + ANSWER_SLACK_MS / 1000.0);
     EXPECT_EQ(stop_process(e), 0);
 }
 
