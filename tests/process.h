@@ -10,8 +10,9 @@
 #include "tests/test_files.h"
 
 // What a bound on the running engine's answer time allows on top in a sanitizer build: it
-// runs over ten times slower and looks at its input as many nodes apart, so that on a
-// loaded machine an answer that comes within tens of milliseconds here takes near a second.
+// searches over ten times slower and so looks at its input as many times more seldom; on a
+// loaded machine an answer that the Release build gives within tens of milliseconds can take
+// near a second there.
 #ifdef ZORNET_SANITIZED
 constexpr long ANSWER_SLACK_MS = 1500;
 #else
