@@ -39,6 +39,12 @@ static GameResult self_play(const std::vector<std::string> &settings, int max_pl
     setup_position("startpos");
     for (const std::string &s : settings)
         send_line(e, s);
+    // The settings display comes once the start-up (a large hash table's allocation among it)
+    // is over, so that the first move's time is its search's alone.
+    send_line(e, "tl");
+    std::string shown;
+    while (read_line(e, shown, move_timeout_ms) && shown.rfind("HT ", 0) != 0) {
+    }
     // The opening is typed as the user's moves ("d2-d4"), then the engine plays both sides.
     for (const std::string &m : opening) {
         send_line(e, m);
@@ -99,6 +105,7 @@ TEST(SearchGame, AFixedTimePerMoveIsUsedButNeverOverstepped) {
     // No pondering (ez), so that the time from YM to the move is the search's alone, and no
     // book (-b): a book list cut at random to one move ends after three iterations.
     GameResult r = self_play({"tl 10", "ml 1", "ez"}, 3, 15000, {}, {"-b"});
+    printf("longest move %.3f s\n", r.longest_move);
     EXPECT_EQ(r.failure, "");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_LT(r.longest_move, 10.0);
