@@ -78,21 +78,6 @@ bool thinking_line(const std::string &line) {
     return std::regex_match(line, form);
 }
 
-// Reads lines until one starts with the prefix; the lines read before it go to skipped.
-bool read_until(EngineProcess &e, const std::string &prefix, std::string &line, int timeout_ms,
-                std::vector<std::string> *skipped = nullptr) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                       deadline - std::chrono::steady_clock::now())
-                       .count();
-        if (!read_line(e, line, left > 0 ? left : 1)) return false;
-        if (line.compare(0, prefix.size(), prefix) == 0) return true;
-        if (skipped) skipped->push_back(line);
-    }
-    return false;
-}
-
 // Waits for the process to end; its exit status, -1 after a signal, -2 when it still runs.
 int wait_for_exit(EngineProcess &e, int timeout_ms) {
     int status = 0;

@@ -178,6 +178,20 @@ bool read_line(EngineProcess &e, std::string &line, int timeout_ms) {
     }
 }
 
+bool read_until(EngineProcess &e, const std::string &prefix, std::string &line, int timeout_ms,
+                std::vector<std::string> *skipped) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
+                       .count();
+        if (!read_line(e, line, left > 0 ? left : 1)) return false;
+        if (line.compare(0, prefix.size(), prefix) == 0) return true;
+        if (skipped) skipped->push_back(line);
+    }
+    return false;
+}
+
 int stop_process(EngineProcess &e) {
     send_line(e, "ex");
     return end_input_and_wait(e, 5000);

@@ -51,6 +51,10 @@ bool start_process(EngineProcess &e, const std::vector<std::string> &args);
 void send_line(EngineProcess &e, const std::string &line);
 // Reads one output line; false when none came within the time or the output ended.
 bool read_line(EngineProcess &e, std::string &line, int timeout_ms);
+// Reads lines until one starts with the prefix, within the time; the lines read before it
+// go to skipped.  False when none came.
+bool read_until(EngineProcess &e, const std::string &prefix, std::string &line, int timeout_ms,
+                std::vector<std::string> *skipped = nullptr);
 // Ends the process: EX, then a kill if it does not leave; returns its exit status (-1 on a crash).
 int stop_process(EngineProcess &e);
 // Closes the engine's standard input and waits at most the time for it to exit; returns

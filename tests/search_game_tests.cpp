@@ -43,8 +43,7 @@ static GameResult self_play(const std::vector<std::string> &settings, int max_pl
     // is over, so that the first move's time is its search's alone.
     send_line(e, "tl");
     std::string shown;
-    while (read_line(e, shown, move_timeout_ms) && shown.rfind("HT ", 0) != 0) {
-    }
+    read_until(e, "HT ", shown, move_timeout_ms);
     // The opening is typed as the user's moves ("d2-d4"), then the engine plays both sides.
     for (const std::string &m : opening) {
         send_line(e, m);
