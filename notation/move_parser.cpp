@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 
 // find_game_move's wildcard for any from-square, and the mark of an ambiguous word.
@@ -102,7 +103,12 @@ int letter_piece(int c, int with_colour) {
 static bool is_letter(char c) { return isalpha((unsigned char)c) != 0; }
 static bool is_digit(char c) { return isdigit((unsigned char)c) != 0; }
 
-// Replaces a castling word by the king's coordinate move; queen side is tested first.
+// Tells whether a text holds only the marks a mover may add after a move: check, mate, the
+// draw mark of the long form, and annotation glyphs.
+static bool only_marks(const char *text) { return strspn(text, "+#=!?") == strlen(text); }
+
+// Replaces a castling word by the king's coordinate move; queen side is tested first.  Only
+// marks may follow the castling word: 'OOPS' is no move.
 static void castling_word(char *word) {
     static const char *const queen_side[] = {"O-O-O", "OOO", "0-0-0", "000"};
     static const char *const king_side[] = {"O-O", "OO", "0-0", "00"};
@@ -110,30 +116,14 @@ static void castling_word(char *word) {
     bool white = !mover || mover->colour == WHITE;
     for (const char *prefix : queen_side)
         if (strncasecmp(word, prefix, strlen(prefix)) == 0) {
-            strcpy(word, white ? "E1-C1" : "E8-C8");
+            if (only_marks(word + strlen(prefix))) strcpy(word, white ? "E1-C1" : "E8-C8");
             return;
         }
     for (const char *prefix : king_side)
         if (strncasecmp(word, prefix, strlen(prefix)) == 0) {
-            strcpy(word, white ? "E1-G1" : "E8-G8");
+            if (only_marks(word + strlen(prefix))) strcpy(word, white ? "E1-G1" : "E8-G8");
             return;
         }
-}
-
-// Reads 'e2-e4', 'Ng1xf3', ' e7-e8Q': a separator between two squares, anything before.
-static int coordinate_move(const char *word) {
-    int len = (int)strlen(word);
-    for (int i = 2; i < len; i++) {
-        char c = word[i];
-        if (c != '-' && c != 'x' && c != 'X') continue;
-        if (!is_letter(word[i - 2]) || !is_digit(word[i - 1])) continue;
-        if (!is_letter(word[i + 1]) || !is_digit(word[i + 2])) continue;
-        int from = square_of(word[i - 2], word[i - 1]);
-        int to = square_of(word[i + 1], word[i + 2]);
-        int slot = find_game_move(from, to, promotion_suffix(word + i + 3));
-        if (slot) return slot;
-    }
-    return 0;
 }
 
 // Returns the type of the piece a ply-0 move moves, as it stands in the game position.  During a
@@ -144,7 +134,46 @@ static int game_piece_type(const MoveRecord *m) {
     return piece_table[m->piece]->code & TYPE_MASK;
 }
 
-// Reads standard algebraic notation: "e4", 'Nbd7', 'N1f3', 'exd8=Q', 'exd6ep'.
+// Tells whether the text after a move's to-square belongs to the move in slot: its promotion
+// piece ('=Q', 'q'), the en-passant mark of an en-passant capture ('e', 'ep', 'e.p.'), then marks.
+static bool suffix_fits(const char *text, int slot) {
+    uint32_t flags = move_stack[slot]->flags;
+    if (flags & MF_PROMO) {
+        const char *p = *text == '=' ? text + 1 : text;
+        if (*p && toupper((unsigned char)*p) == promotion_letter(flags)) text = p + 1;
+    } else if ((flags & MF_SPECIAL) == MF_EN_PASSANT) {
+        for (const char *mark : {"e.p.", "ep", "e"})
+            if (strncmp(text, mark, strlen(mark)) == 0) {
+                text += strlen(mark);
+                break;
+            }
+    }
+    return only_marks(text);
+}
+
+// Reads 'e2-e4', 'Ng1xf3', 'e7-e8Q': a separator between two squares, at most the mover's
+// piece letter before them and the move's own suffix after them.
+static int coordinate_move(const char *word) {
+    int len = (int)strlen(word);
+    for (int i = 2; i < len; i++) {
+        char c = word[i];
+        if (c != '-' && c != 'x' && c != 'X') continue;
+        if (!is_letter(word[i - 2]) || !is_digit(word[i - 1])) continue;
+        if (!is_letter(word[i + 1]) || !is_digit(word[i + 2])) continue;
+        if (i > 3) continue; // more than a piece letter before the from-square
+        int from = square_of(word[i - 2], word[i - 1]);
+        int to = square_of(word[i + 1], word[i + 2]);
+        int slot = find_game_move(from, to, promotion_suffix(word + i + 3));
+        if (!slot || !suffix_fits(word + i + 3, slot)) continue;
+        if (i == 3 && letter_piece(toupper((unsigned char)word[0]), 0) != game_piece_type(move_stack[slot]))
+            continue;
+        return slot;
+    }
+    return 0;
+}
+
+// Reads standard algebraic notation: "e4", 'Nbd7', 'N1f3', 'exd8=Q', 'exd6ep'.  The word is
+// read whole: every character belongs to the move, so 'd5h8' or 'd5zz' names no move.
 static int algebraic_move(const char *word) {
     int last = (int)strlen(word) - 1;
     for (int p = last; p >= 1; p--) {
@@ -171,7 +200,12 @@ static int algebraic_move(const char *word) {
                 }
             }
         }
-        if (k >= 0 && is_letter(word[k])) type = letter_piece(word[k], 0);
+        // At most the piece letter is left before them: anything else is no part of a move.
+        if (k >= 0) {
+            if (!is_letter(word[k])) continue;
+            type = letter_piece(word[k], 0);
+            if (--k >= 0) continue;
+        }
         // Every legal move that fits; a second one makes the word ambiguous.
         int from = 0;
         for (int slot = 1; slot <= ply_count[0]; slot++) {
@@ -189,7 +223,7 @@ static int algebraic_move(const char *word) {
         // The move itself, with its promotion.
         if (from != 0 && from != AMBIGUOUS_SQUARE) {
             int slot = find_game_move(from, to, flags);
-            if (slot) return slot;
+            if (slot && suffix_fits(word + p + 1, slot)) return slot;
         }
     }
     return 0;
@@ -198,7 +232,13 @@ static int algebraic_move(const char *word) {
 int parse_move(const char *word) {
     // A word that does not fit the buffer names no move.
     if (!word || strlen(word) >= MOVE_WORD_SIZE) return 0;
-    if (word != move_word) strcpy(move_word, word);
+    // Blanks around the word are no part of it.
+    while (isspace((unsigned char)*word))
+        word++;
+    memmove(move_word, word, strlen(word) + 1);
+    size_t length = strlen(move_word);
+    while (length > 0 && isspace((unsigned char)move_word[length - 1]))
+        move_word[--length] = 0;
     // Castling words become the king's move.
     castling_word(move_word);
     // Coordinate form.

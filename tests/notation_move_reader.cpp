@@ -115,6 +115,61 @@ TEST(NotationMoveReader, WordsInEveryForm) {
     }
 }
 
+TEST(NotationMoveReader, EveryCharacterBelongsToTheMove) {
+    // After 1. e4 d5 only exd5 ends on d5: junk after the square, a wrong piece letter, a
+    // suffix the move does not make or bytes outside printable ASCII are no move at all.
+    const char *after_e4_d5 = "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w";
+    const char *promotions = "3r3k/4P3/8/8/8/8/8/4K3 w";
+    const char *castles = "4k3/8/8/8/8/8/8/R3K2R w";
+    const struct {
+        const char *fen, *word, *move;
+    } cases[] = {
+        {after_e4_d5, "exd5", "e4d5"},
+        {after_e4_d5, "e4xd5", "e4d5"},
+        {after_e4_d5, "Pe4xd5", "e4d5"},
+        {after_e4_d5, "exd5!?", "e4d5"},
+        {after_e4_d5, "exd5+", "e4d5"},
+        {after_e4_d5, "d5h8", ""},
+        {after_e4_d5, "d5x", ""},
+        {after_e4_d5, "d5zz", ""},
+        {after_e4_d5, "d5-h8", ""},
+        {after_e4_d5, "d5f3", ""},
+        {after_e4_d5, "d5-e4", ""},
+        {after_e4_d5, "xd5", "e4d5"},
+        {after_e4_d5, "Qe4xd5", ""},
+        {after_e4_d5, "Nexd5", ""},
+        {after_e4_d5, "exd5ep", ""},
+        {after_e4_d5, "exd5=Q", ""},
+        {after_e4_d5, "e4xd5q", ""},
+        {after_e4_d5,
+         "foo\x01"
+         "d5",
+         ""},
+        {after_e4_d5,
+         "\xff"
+         "d5",
+         ""},
+        {after_e4_d5, "1d5", ""},
+        {after_e4_d5, "Nf3", "g1f3"},
+        {after_e4_d5, "Nf3x", ""},
+        {after_e4_d5, "Ng1-f3=", "g1f3"},
+        {after_e4_d5, "Bg1-f3", ""},
+        {promotions, "e8=Q+", "e7e8q"},
+        {promotions, "e7-e8Q=", "e7e8q"},
+        {promotions, "e8=K", ""},
+        {promotions, "e8QQ", ""},
+        {castles, "O-O+", "e1g1"},
+        {castles, "O-O-O#", "e1c1"},
+        {castles, "OOPS", ""},
+        {castles, "O-Ox", ""},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(setup_position(c.fen));
+        turn_side = side_to_move;
+        EXPECT_EQ(move_of(parse_move(c.word)), c.move) << c.fen << " / '" << c.word << "'";
+    }
+}
+
 TEST(NotationMoveReader, EnPassantOnlyRightAfterTheDoubleStep) {
     ASSERT_TRUE(setup_position("startpos"));
     turn_side = side_to_move;
@@ -128,7 +183,7 @@ TEST(NotationMoveReader, EnPassantOnlyRightAfterTheDoubleStep) {
 
 TEST(NotationMoveReader, OverlongWordsAreRefused) {
     ASSERT_TRUE(setup_position("startpos"));
-    std::string word(MOVE_WORD_SIZE - 6, 'x');
+    std::string word(MOVE_WORD_SIZE - 6, ' ');
     EXPECT_EQ(move_of(parse_move((word + "e2-e4").c_str())), "e2e4"); // fits the buffer
     std::string longer(60, 'x');
     EXPECT_EQ(parse_move((longer + "e2-e4").c_str()), 0);
