@@ -108,17 +108,16 @@ const char *score_text(int score) {
     return text;
 }
 
-// Writes a move code as from-square and to-square with nothing between; false for no move.
-static bool code_text(int code, char *out) {
-    int from = (code >> 8) & 0xFF, to = code & 0xFF;
+// Writes a variation entry in coordinates ("e2e4", "e7e8q"); false for no move.
+static bool entry_text(uint32_t entry, char (&out)[MOVE_TEXT_SIZE]) {
+    int code = pv_entry_code(entry), from = (code >> 8) & 0xFF, to = code & 0xFF;
     if (code == 0 || !is_playing_square(from) || !is_playing_square(to)) return false;
-    memcpy(out, square_text(from), 2);
-    memcpy(out + 2, square_text(to), 3);
+    copy_text(out, sizeof out, coordinate_text(from, to, pv_entry_promotion(entry)));
     return true;
 }
 
-// Returns the move code of the root variation at distance n.
-static int root_pv(int n) { return pv_table[n * (n + 1) / 2]; }
+// Returns the variation entry of the root variation at distance n.
+static uint32_t root_pv(int n) { return pv_table[n * (n + 1) / 2]; }
 
 void show_engine_move(int slot, int bell) {
     const MoveRecord *rec = move_stack[slot];
@@ -145,8 +144,8 @@ void show_engine_move(int slot, int bell) {
     if (game_flags & GF_ANALYSIS) {
         console_print("  %02d  ", shown_depth);
         for (int n = 0; n < ANNOUNCED_PV_MOVES; n++) {
-            char move[5];
-            if (!code_text(root_pv(n), move)) break;
+            char move[MOVE_TEXT_SIZE];
+            if (!entry_text(root_pv(n), move)) break;
             console_print("%s ", move);
         }
         console_print("  %s", score_text(rec->score));
@@ -154,15 +153,23 @@ void show_engine_move(int slot, int bell) {
     console_print("\n");
 }
 
-// Prints the root variation, each move after a blank, continuing under the first column.
-static void print_root_pv(bool wrap) {
+// Appends the root variation to the line, each move after a blank, continuing under the first
+// column when wrapping.
+static void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap) {
+    size_t length = strlen(line);
     for (int n = 0; n < PV_ROWS; n++) {
-        char move[5];
-        if (!code_text(root_pv(n), move)) break;
-        if (wrap && n > 0 && n % PV_MOVES_PER_LINE == 0) console_print("\n%*s", PV_CONTINUATION, "");
-        console_print(" %s", move);
+        char move[MOVE_TEXT_SIZE];
+        if (!entry_text(root_pv(n), move)) break;
+        if (wrap && n > 0 && n % PV_MOVES_PER_LINE == 0)
+            length += snprintf(line + length, sizeof line - length, "\n%*s", PV_CONTINUATION, "");
+        if (length < sizeof line) length += snprintf(line + length, sizeof line - length, " %s", move);
+        if (length >= sizeof line) return;
     }
 }
+
+// The last thinking line written in this search: a line the same as it is not written again
+// (a new best move and the iteration's end often report the same figures).
+static char last_thinking[THINKING_LINE_SIZE];
 
 void show_thinking(int depth, int number, int score) {
     // The depth for the announcement.
@@ -185,6 +192,8 @@ void show_thinking(int depth, int number, int score) {
         else
             shown = score * 100 / PAWN_VALUE;
     }
+    // A search starts with number 0: lines of the last search are no copies of its lines.
+    if (number == 0) last_thinking[0] = 0;
     // A first mated score, no posting, or console pondering: nothing printed.
     bool quiet = first_mated || !(game_flags & GF_POST) || (pondering && !protocol_mode);
     if (!quiet) {
@@ -192,17 +201,16 @@ void show_thinking(int depth, int number, int score) {
         long ms = clock_left_ms(0);
         if (!pondering) ms += ponder_credit;
         long secs = ms / 1000;
+        char line[THINKING_LINE_SIZE];
         if (protocol_mode) {
             // Depth score time nodes [number:] [(predicted)] variation.
-            console_print("%d %d %ld00 %ld ", depth, shown, secs, stat_srch);
-            if (number != 0) console_print("%02d:", number);
+            int length = snprintf(line, sizeof line, "%d %d %ld00 %ld ", depth, shown, secs, stat_srch);
+            if (number != 0) length += snprintf(line + length, sizeof line - length, "%02d:", number);
             const MoveRecord *predicted = pondering && root_ply >= 1 ? ply_move[root_ply - 1] : nullptr;
-            if (predicted && predicted->from && predicted->to) {
-                char from[SQUARE_TEXT_SIZE];
-                memcpy(from, square_text(predicted->from), sizeof from);
-                console_print("(%s%s) ", from, square_text(predicted->to));
-            }
-            print_root_pv(false);
+            if (predicted && predicted->from && predicted->to)
+                snprintf(line + length, sizeof line - length, "(%s) ",
+                         coordinate_text(predicted->from, predicted->to, predicted->flags));
+            append_root_pv(line, false);
         } else {
             // The 54-column head, then the variation.
             char score_hex[8];
@@ -214,11 +222,15 @@ void show_thinking(int depth, int number, int score) {
                      secs % 60);
             int best = root_ply >= 0 && root_ply <= MAX_PLY ? ply_first[root_ply] : 0;
             const MoveRecord *rec = best > 0 && best < MOVE_STACK_SIZE ? move_stack[best] : nullptr;
-            console_print("%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", depth, number, move_text(rec, 1),
-                          score_hex, stat_srch, nps, time_text);
-            print_root_pv(true);
+            snprintf(line, sizeof line, "%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", depth, number,
+                     move_text(rec, 1), score_hex, stat_srch, nps, time_text);
+            append_root_pv(line, true);
         }
-        console_print("\n");
+        if (strcmp(line, last_thinking) != 0) {
+            copy_text(last_thinking, sizeof last_thinking, line);
+            console_write(line);
+            console_write("\n");
+        }
     }
     // The score as printed.
     shown_score = shown;

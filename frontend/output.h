@@ -9,6 +9,8 @@
 constexpr int STATUS_REPEAT = 255;  // show_status code: show the last status again
 constexpr int PV_CONTINUATION = 54; // width of a console thinking line before its variation
 constexpr int ANNOUNCED_PV_MOVES = 11;
+// A thinking line: the head and a variation of PV_ROWS moves, wrapped at the console.
+constexpr int THINKING_LINE_SIZE = 1024;
 
 // ---- Globals --------------------------------------------------------------
 extern int last_status;

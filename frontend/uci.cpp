@@ -110,31 +110,19 @@ static void answer(const char *text) {
     }
 }
 
-// Writes a move in the pure coordinate form ("e2e4", "e7e8q").
-static void coordinate_text(int from, int to, uint32_t flags, char (&text)[MOVE_SIZE]) {
-    memcpy(text, square_text(from), 2);
-    memcpy(text + 2, square_text(to), 2);
-    char promoted = promotion_letter(flags);
-    text[4] = promoted ? (char)tolower((unsigned char)promoted) : 0;
-    text[5] = 0;
-}
-
 void uci_best_move(int slot) {
     const MoveRecord *rec = move_stack[slot];
-    char move[MOVE_SIZE], reply[MOVE_SIZE], text[BEST_MOVE_SIZE];
-    coordinate_text(rec->from, rec->to, rec->flags, move);
+    char move[MOVE_SIZE], text[BEST_MOVE_SIZE];
+    copy_text(move, sizeof move, coordinate_text(rec->from, rec->to, rec->flags));
     // The reply the search expects, when it is a legal move after this one.
     if (legal_after(slot, ponder_move.from, ponder_move.to, ponder_move.flags)) {
-        coordinate_text(ponder_move.from, ponder_move.to, ponder_move.flags, reply);
-        snprintf(text, sizeof text, "bestmove %s ponder %s", move, reply);
+        snprintf(text, sizeof text, "bestmove %s ponder %s", move,
+                 coordinate_text(ponder_move.from, ponder_move.to, ponder_move.flags));
     } else {
         snprintf(text, sizeof text, "bestmove %s", move);
     }
     answer(text);
 }
-
-// Tells whether a square lies on the first or the last rank.
-static bool end_rank(int sq) { return (sq >= 21 && sq <= 28) || (sq >= 91 && sq <= 98); }
 
 void uci_thinking(int depth, int score) {
     // Time and nodes; a ponder hit counts the time pondered.
@@ -154,28 +142,13 @@ void uci_thinking(int depth, int score) {
     char text[INFO_SIZE];
     int length = snprintf(text, sizeof text, "info depth %d score %s nodes %ld nps %ld time %ld", depth,
                           score_text, stat_srch, nps, ms);
-    // The variation.  Its codes carry no promotion piece: a pawn reaching the end rank
-    // becomes what the best root move makes it, further on a queen.  The pieces are
-    // followed on the snapshot of the search's position.
-    int squares[BOARD_SQUARES];
-    memcpy(squares, display_board, sizeof squares);
-    int best = root_ply >= 0 && root_ply <= MAX_PLY ? ply_first[root_ply] : 0;
-    const MoveRecord *root_move = best > 0 && best < MOVE_STACK_SIZE ? move_stack[best] : nullptr;
+    // The variation, each promotion with its piece.
     for (int n = 0; n < PV_ROWS && length < INFO_SIZE - 16; n++) {
-        int code = pv_table[n * (n + 1) / 2];
-        int from = (code >> 8) & 0xFF, to = code & 0xFF;
+        uint32_t entry = pv_table[n * (n + 1) / 2];
+        int code = pv_entry_code(entry), from = (code >> 8) & 0xFF, to = code & 0xFF;
         if (code == 0 || !is_playing_square(from) || !is_playing_square(to)) break;
-        uint32_t promotion = 0;
-        if ((squares[from] & TYPE_MASK) == PAWN && end_rank(to)) {
-            promotion = MF_PROMO_Q;
-            if (n == 0 && root_move && root_move->from == from && root_move->to == to)
-                promotion = root_move->flags & MF_PROMO;
-        }
-        char move[MOVE_SIZE];
-        coordinate_text(from, to, promotion, move);
-        length += snprintf(text + length, sizeof text - length, "%s %s", n == 0 ? " pv" : "", move);
-        squares[to] = promotion ? (squares[from] & ~TYPE_MASK) | QUEEN : squares[from];
-        squares[from] = 0;
+        length += snprintf(text + length, sizeof text - length, "%s %s", n == 0 ? " pv" : "",
+                           coordinate_text(from, to, pv_entry_promotion(entry)));
     }
     snprintf(text + length, sizeof text - length, "\n");
     // The search reports a new best move and then the iteration's end with the same

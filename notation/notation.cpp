@@ -115,6 +115,16 @@ char promotion_letter(uint32_t flags) {
     }
 }
 
+const char *coordinate_text(int from, int to, uint32_t flags) {
+    static char text[MOVE_TEXT_SIZE];
+    memcpy(text, square_text(from), 2);
+    memcpy(text + 2, square_text(to), 2);
+    char promoted = promotion_letter(flags);
+    text[4] = promoted ? (char)(promoted - 'A' + 'a') : 0;
+    text[5] = 0;
+    return text;
+}
+
 const char *move_text(const MoveRecord *rec, int long_form) {
     static char text[MOVE_TEXT_SIZE];
     memset(text, 0, sizeof text);

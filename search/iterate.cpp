@@ -326,6 +326,8 @@ int run_search() {
             game_flags |= book;
             keep_root_choices();
         }
+        // The last search's variation belongs to another position: it is neither shown nor followed.
+        memset(pv_table, 0, sizeof pv_table);
         show_thinking(ply, 0, 0);
     }
     // The budget, then the iterations.

@@ -33,7 +33,7 @@ long ponder_credit = 0;
 int easy_depth = 0;
 int ponder_interrupted = 0;
 
-uint16_t pv_table[PV_SIZE];
+uint32_t pv_table[PV_SIZE];
 uint32_t check_set[SEARCH_PLIES];
 
 // Position of entry (row n, column c) in the triangular table.
@@ -74,22 +74,22 @@ int move_code(int index) { return move_code_of(move_stack[index]); }
 int pv_move_for(int pv_ply) {
     int n = ply - root_ply, c = pv_ply - root_ply;
     if (n < 0 || n >= PV_ROWS || c < 0 || c > n) return 0;
-    return pv_table[pv_at(n, c)];
+    return pv_entry_code(pv_table[pv_at(n, c)]);
 }
 
 void pv_update(int index) {
     if (!(search_flags & SF_SEARCHING) || (search_flags & SF_ABORT)) return;
     int r = ply - root_ply;
     if (r < 0 || r >= MAX_SEARCH_PLY) return;
-    int code = index ? move_code(index) : 0;
-    pv_table[pv_at(r, r)] = (uint16_t)code;
-    if (code == 0) return;
+    uint32_t entry = index ? pv_entry_of(move_stack[index]) : 0;
+    pv_table[pv_at(r, r)] = entry;
+    if (entry == 0) return;
     // Move the child's column one to the left, emptying it.
     for (int n = r + 1;; n++) {
-        int child = pv_table[pv_at(n, r + 1)];
+        uint32_t child = pv_table[pv_at(n, r + 1)];
         pv_table[pv_at(n, r + 1)] = 0;
         if (n == MAX_SEARCH_PLY) return;
-        pv_table[pv_at(n, r)] = (uint16_t)child;
+        pv_table[pv_at(n, r)] = child;
         if (child == 0) return;
     }
 }

@@ -49,7 +49,8 @@ constexpr int MAX_ROOT_CHOICES = 256;
 extern int root_choice_count;
 extern uint32_t root_choices[MAX_ROOT_CHOICES];
 
-extern uint16_t pv_table[PV_SIZE];
+// Each entry is a move as pv_entry_of writes it: the move code with the promotion bits above it.
+extern uint32_t pv_table[PV_SIZE];
 extern uint32_t check_set[SEARCH_PLIES];
 
 // ---- Operations -----------------------------------------------------------
@@ -65,9 +66,16 @@ inline int move_code_of(const MoveRecord *m) { return (m->from << 8) | m->to; }
 inline uint32_t root_choice_of(const MoveRecord *m) {
     return (uint32_t)move_code_of(m) | (m->flags & MF_PROMO) << 8;
 }
+// Returns the variation entry of a move: its move code with the promotion bits above it, so
+// that a variation names the piece a pawn becomes.
+inline uint32_t pv_entry_of(const MoveRecord *m) { return root_choice_of(m); }
+// Returns the move code (from << 8) | to of a variation entry.
+inline int pv_entry_code(uint32_t entry) { return (int)(entry & 0xFFFF); }
+// Returns the promotion bits (MF_PROMO) of a variation entry.
+inline uint32_t pv_entry_promotion(uint32_t entry) { return (entry >> 8) & MF_PROMO; }
 // Returns the move code of a move record index.
 int move_code(int index);
-// Returns the variation entry this node follows from the node at pv_ply.
+// Returns the move code of the variation entry this node follows from the node at pv_ply.
 int pv_move_for(int pv_ply);
 // Starts the current node's variation with the move index (0: none) and appends the child's.
 void pv_update(int index);

@@ -27,7 +27,7 @@ int code_of(const char *from, const char *to) {
 void set_root_pv(std::initializer_list<const char *> moves) {
     int n = 0;
     for (const char *m : moves) {
-        pv_table[n * (n + 1) / 2] = (uint16_t)code_of(m, m + 2);
+        pv_table[n * (n + 1) / 2] = (uint32_t)code_of(m, m + 2);
         n++;
     }
     pv_table[n * (n + 1) / 2] = 0;
@@ -116,6 +116,28 @@ TEST(FrontendOutput, ProtocolThinkingLineAndMateShift) {
                     "9 32734 300 512  e2e4 e7e5 g1f3\n"
                     "10 -32734 300 512  e2e4 e7e5 g1f3\n");
     EXPECT_EQ(shown_score, -32734);
+}
+
+TEST(FrontendOutput, VariationsNameThePromotionPieceAndComeOnce) {
+    // a7xb8=N, then the king: the entry keeps the promotion bits above the move code.
+    ASSERT_TRUE(setup_position("1r2k3/P7/8/8/8/8/8/4K3 w"));
+    ThinkingState state(1, 100);
+    root_ply = 0;
+    ply_first[0] = slot_of("axb8=N");
+    pv_table[0] = (uint32_t)code_of("a7", "b8") | MF_PROMO_N << 8;
+    pv_table[1] = (uint32_t)code_of("e8", "e7");
+    pv_table[3] = 0;
+    OutputCapture capture;
+    begin_capture(capture);
+    protocol_mode = true;
+    show_thinking(3, 1, 100);
+    show_thinking(3, 1, 100); // the same figures again: not written twice
+    show_thinking(3, 2, 100);
+    protocol_mode = false;
+    show_thinking(4, 1, 100);
+    std::string text = end_capture(capture);
+    EXPECT_EQ(text, "3 39 100 100 01: a7b8n e8e7\n3 39 100 100 02: a7b8n e8e7\n"
+                    " 4.01   a7xb8N  +0064       100n     100/s   0:00:01   a7b8n e8e7\n");
 }
 
 TEST(FrontendOutput, NothingPrintedWithoutPostingOrWhilePonderingAtTheConsole) {
