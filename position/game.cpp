@@ -171,6 +171,7 @@ int put_piece(int code, int sq) {
     memcpy(setup_board, board, sizeof board);
     game_flags |= GF_SET_UP;
     set_up_ply = game_ply;
+    set_up_key = hash_key;
     set_up_passant_pawn = 0; // the edited board is not the one whose pawn just stepped two squares
     set_up_rights = unmoved_castling_rights();
     redo_limit = 0;
@@ -305,6 +306,7 @@ struct SavedPosition {
     SideRecord white, black;
     SideRecord *side_to_move, *opponent, *turn_side;
     int game_ply, set_up_ply, redo_limit, set_up_rights;
+    uint32_t set_up_key;
     int set_up_passant_pawn, set_up_passant_ply;
     uint32_t set_up_passant_key;
     uint32_t hash_key, pawn_key, set_up_flags;
@@ -332,6 +334,7 @@ void save_position() {
     saved.turn_side = turn_side;
     saved.game_ply = game_ply;
     saved.set_up_ply = set_up_ply;
+    saved.set_up_key = set_up_key;
     saved.set_up_rights = set_up_rights;
     saved.set_up_passant_pawn = set_up_passant_pawn;
     saved.set_up_passant_ply = set_up_passant_ply;
@@ -365,6 +368,7 @@ void restore_position() {
     turn_side = saved.turn_side;
     game_ply = saved.game_ply;
     set_up_ply = saved.set_up_ply;
+    set_up_key = saved.set_up_key;
     set_up_rights = saved.set_up_rights;
     set_up_passant_pawn = saved.set_up_passant_pawn;
     set_up_passant_ply = saved.set_up_passant_ply;

@@ -8,6 +8,7 @@
 MoveRecord *ply_move[MAX_PLY + 1];
 HistoryEntry game_history[HISTORY_SIZE];
 int set_up_ply = 1;
+uint32_t set_up_key = 0;
 long stat_srch = 0;
 long stat_captures = 0;
 
@@ -130,7 +131,8 @@ int repetition_count(int slot) {
     if (is_irreversible(move_stack[slot])) return 0;
     // Walk back through the reversible game moves.
     int count = 0, n = 1;
-    for (HistoryEntry *e = get_history_move(1); e; e = get_history_move(++n)) {
+    HistoryEntry *e = get_history_move(1);
+    for (; e; e = get_history_move(++n)) {
         if (hash_key == e->key && (n & 1) == 0) {
             if (++count == 3) break;
         }
@@ -139,6 +141,8 @@ int repetition_count(int slot) {
         if ((p->home_code & TYPE_MASK) == PAWN && (p->promoted_at == 0 || game_ply - n <= p->promoted_at))
             break;
     }
+    // Back at the set-up without an irreversible move: the set-up position is an occurrence too.
+    if (!e && game_ply - n == set_up_ply - 1 && (n & 1) == 0 && hash_key == set_up_key) count++;
     // One hundred reversible plies count as a draw.
     return n >= 100 && count < 2 ? 2 : count;
 }

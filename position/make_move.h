@@ -19,6 +19,7 @@ extern HistoryEntry game_history[HISTORY_SIZE];
 // the last square edit otherwise): the history before it belongs to no position on the
 // board, so nothing reads it, and take-back, undo and replay stop there.
 extern int set_up_ply;
+extern uint32_t set_up_key; // hash_key of the position set up at set_up_ply: its first occurrence
 extern long stat_srch;
 extern long stat_captures;
 

@@ -128,6 +128,7 @@ void new_position(int mode) {
         memcpy(setup_board, board, sizeof board);
         set_up_rights = 0;
     }
+    set_up_key = hash_key;
     position_rebuilt();
 }
 

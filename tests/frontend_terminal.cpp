@@ -56,10 +56,10 @@ TEST(FrontendTerminal, StalemateAndDraw) {
     // A set-up position has no last move, so its check is not announced; the capture leaves K v K.
     ProgramRun draw = run_in_terminal({}, "po 4k3/8/8/8/8/8/3q4/4K3 w\nKxd2\n");
     EXPECT_EQ(status_lines(draw.output), "YOUR MOVE.\nYOUR MOVE.\nDRAW.\n");
-    // The position after 1. Nf3 comes back a third time with the ninth ply.
-    ProgramRun repeated = run_in_terminal({}, "Nf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nNg8\nNf3\n");
+    // The start position comes back a third time with the eighth ply.
+    ProgramRun repeated = run_in_terminal({}, "Nf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nNg8\n");
     std::string expected;
-    for (int i = 0; i < 9; i++)
+    for (int i = 0; i < 8; i++)
         expected += "YOUR MOVE.\n";
     EXPECT_EQ(status_lines(repeated.output), expected + "DRAW.\n");
 }

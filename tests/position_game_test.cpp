@@ -105,11 +105,10 @@ TEST(GameMoves, FoolsMate) {
 
 TEST(GameMoves, ThreefoldRepetitionIsADraw) {
     setup_position("startpos");
-    for (int i = 0; i < 2; i++)
-        ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8"}));
+    ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}));
     EXPECT_EQ(game_state(), STATE_YOUR_MOVE);
-    // The position after Nf3 now stands for the third time.
-    ASSERT_TRUE(play_line({"g1f3"}));
+    // The start position now stands for the third time: the game's first occurrence counts.
+    ASSERT_TRUE(play_line({"f6g8"}));
     EXPECT_EQ(game_state(), STATE_DRAW);
 }
 

@@ -276,13 +276,24 @@ TEST(MakeMove, CountersOfMovesMade) {
     }
 }
 
-TEST(MakeMove, ReturningToTheStartCountsNothing) {
-    // No move led to the start position, so reaching it again is no repetition.
+TEST(MakeMove, ReturningToTheStartRepeatsIt) {
+    // The start position is an occurrence of its own: reaching it again is its second one,
+    // and the third one is final.
     setup_position("startpos");
     ASSERT_TRUE(play_line({"g1f3", "g8f6", "f3g1"}));
     int slot = find_listed("f6g8");
     ASSERT_NE(slot, 0);
-    EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), 0u);
+    EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), MF_REPEAT);
+    ASSERT_TRUE(play_line({"f6g8", "g1f3", "g8f6", "f3g1"}));
+    slot = find_listed("f6g8");
+    ASSERT_NE(slot, 0);
+    EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), MF_REPEAT | MF_FINAL);
+    // A set-up position counts the same way.
+    setup_position("4k3/8/8/8/8/8/8/R2K4 w - - 0 1");
+    ASSERT_TRUE(play_line({"a1a2", "e8d8", "a2a1"}));
+    slot = find_listed("d8e8");
+    ASSERT_NE(slot, 0);
+    EXPECT_EQ(move_stack[slot]->flags & (MF_REPEAT | MF_FINAL), MF_REPEAT);
 }
 
 } // namespace
