@@ -30,6 +30,24 @@ static char read_buffer[READ_BUFFER];
 static int buffer_start = 0;
 static int buffer_end = 0;
 static char line[UCI_LINE_SIZE]; // LINE_SIZE of it outside UCI mode
+static volatile sig_atomic_t termination_requested = 0;
+
+// Notes a SIGTERM: the lines already sent are still read, then the input counts as ended.
+static void note_termination(int) { termination_requested = 1; }
+
+void guard_termination() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = note_termination; // no SA_RESTART: a blocked read returns at once
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Tells whether standard input can be read at once.
+static bool readable_now() {
+    struct pollfd p = {0, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
 
 // Tells whether a whole line (or the last bytes before the end) waits in the buffer.
 static bool line_buffered() {
@@ -50,6 +68,10 @@ static bool fill_buffer() {
     }
     if (buffer_end == READ_BUFFER) return true; // a full buffer is handed out in pieces
     for (;;) {
+        if (termination_requested && !readable_now()) {
+            input_ended = true;
+            return false;
+        }
         ssize_t n = read(0, read_buffer + buffer_end, (size_t)(READ_BUFFER - buffer_end));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -79,10 +101,8 @@ static bool input_waiting() {
 }
 
 bool input_at_end() {
-    if (buffer_start == buffer_end && !input_ended) {
-        struct pollfd p = {0, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) fill_buffer(); // ready: this read does not block
-    }
+    if (buffer_start == buffer_end && !input_ended && readable_now())
+        fill_buffer(); // this read does not block
     return input_drained();
 }
 
@@ -112,7 +132,8 @@ void detect_protocol_start() {
 
 const char *read_console_line() {
     // During a search only every LOOK_PERIOD-th call looks, and only for waiting input.
-    if (search_flags & SF_SEARCHING) {
+    // After a SIGTERM every call looks, and reads up to the end.
+    if ((search_flags & SF_SEARCHING) && !termination_requested) {
         if (poll_counter++ % LOOK_PERIOD != 0) return nullptr;
         if (!input_waiting()) return nullptr;
     }

@@ -20,6 +20,9 @@ extern bool input_ended; // standard input reached its end
 
 // ---- Operations -----------------------------------------------------------
 // poll_input is declared in common/ports.h, since the searches call it.
+// Lets a SIGTERM end the program as the end of input does, after the lines sent before it
+// (a "quit" and its PGN save among them); option s asks for it, whose save must not be cut short.
+void guard_termination();
 // Tells, without blocking, whether standard input has ended with nothing left to read.
 bool input_at_end();
 // With input from a pipe, waits for the first line and enters protocol mode when it is

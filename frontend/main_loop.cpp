@@ -108,6 +108,7 @@ int start_up(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN); // a reader that went away is a failing write, which is not reported
     init_output();
     read_command_line(argc, argv);
+    if (save_on_quit) guard_termination();
     if (protocol_mode) {
         signal(SIGINT, SIG_IGN); // the feature line says sigint=0: an interrupt is never meant for us
         setvbuf(stdin, nullptr, _IONBF, 0);
@@ -272,8 +273,10 @@ int main_loop(int argc, char **argv) {
     if (!input_file) detect_protocol_start();
     int code = CMD_NEW_GAME;
     for (;;) {
-        code = run_held_commands(code);
-        if (uci_mode) code = run_held_uci_line(code);
+        // What a search held back waits for its end; at the program's end it is dropped, since
+        // a table resize would only delay the exit.
+        if (code != CMD_EXIT) code = run_held_commands(code);
+        if (uci_mode && code != CMD_EXIT) code = run_held_uci_line(code);
         if (code == CMD_EXIT) {
             if (quit_requested) protocol_quit();
             end_program();
@@ -283,6 +286,7 @@ int main_loop(int argc, char **argv) {
         // The engine plays a side to move that has a legal move.
         code = 0;
         if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE)) {
+            if (protocol_mode && !uci_mode) apply_gui_clocks();
             code = think();
             if (uci_mode) code = uci_search_done(code);
         }

@@ -41,6 +41,14 @@ int new_game_pending = 0;
 int auto_reply = 1;
 int protocol_version = 1;
 
+static bool features_sent_by_xnew = false; // "xnew" answered: the "protover" after it needs no second line
+static bool game_ended = false; // "result" came: no move of the engine's until the game starts again
+
+// The clocks of the last "time" and "otim" (the engine's and the other side's, in ms), until
+// the engine next starts to think: only then is it known which side the engine plays.
+static long gui_clock_ms[2];
+static bool gui_clock_given[2];
+
 // Words drivers send that need no action; "draw" declines the offer by silence.
 static const char *const silent_words[] = {"draw",     "rating",   "ics",    "random", "computer",
                                            "accepted", "rejected", ".",      "bk",     "memory",
@@ -85,9 +93,19 @@ static bool number_within(const char *word, long low, long high, long *value) {
     return true;
 }
 
+// Returns the word as it may be echoed to a GUI: a byte outside printable ASCII becomes '?'.
+static const char *printable(const char *word) {
+    static char text[WORD_SIZE];
+    size_t n = 0;
+    for (; word[n] && n < WORD_SIZE - 1; n++)
+        text[n] = word[n] >= 0x20 && word[n] < 0x7F ? word[n] : '?';
+    text[n] = 0;
+    return text;
+}
+
 // Sends the protocol's error form.
 static void protocol_error(const char *kind, const char *word) {
-    console_print("Error (%s): %.*s\n", kind, WORD_SIZE - 1, word);
+    console_print("Error (%s): %s\n", kind, printable(word));
 }
 
 // Reads the n-th word of the line as a whole number; on failure sends the error form for the command.
@@ -104,24 +122,21 @@ static bool number_argument(const char *line, int n, long low, long high, long *
     return true;
 }
 
-// Tells whether a word looks like a move in any form the engine reads.
+// Tells whether a word looks like a move: printable ASCII holding a square ('d5h8', 'Nf6',
+// 'e2-e9') or a castling word.  A GUI reads "Illegal move" as the engine refusing its move,
+// so words that are plainly no move ('foo', a word with a control byte) are unknown commands.
 static bool move_shaped(const char *word) {
     static const char *const castling[] = {"O-O", "O-O-O", "0-0", "0-0-0", "OO", "OOO", "00", "000"};
-    size_t length = strlen(word);
-    while (length > 0 && strchr("+#!?", word[length - 1]))
-        length--;
-    if (length == 0 || length > 10) return false;
-    char core[12];
-    memcpy(core, word, length);
-    core[length] = 0;
-    if (word_in(core, castling)) return true;
     bool square = false;
-    for (size_t i = 0; i < length; i++) {
-        char c = core[i];
-        if (!strchr("abcdefgh12345678KQRBNPkqrbnxX-=:", c)) return false;
-        if (i > 0 && c >= '1' && c <= '8' && core[i - 1] >= 'a' && core[i - 1] <= 'h') square = true;
+    for (size_t i = 0; word[i]; i++) {
+        char c = word[i];
+        if (c < 0x21 || c > 0x7E) return false;
+        if (i > 0 && c >= '1' && c <= '8' && word[i - 1] >= 'a' && word[i - 1] <= 'h') square = true;
     }
-    return square;
+    char core[WORD_SIZE];
+    copy_text(core, sizeof core, word);
+    core[strcspn(core, "+#!?")] = 0;
+    return square || word_in(core, castling);
 }
 
 // Tells whether the engine is thinking on its own move (not pondering, not analysing).
@@ -152,7 +167,7 @@ static int move_step(const char *word) {
         return code;
     }
     if (move_shaped(word))
-        console_print("Illegal move: %.*s\n", WORD_SIZE - 1, word);
+        console_print("Illegal move: %s\n", printable(word));
     else
         protocol_error("unknown command", word);
     return 0;
@@ -211,6 +226,8 @@ static void clock_line(const char *line, bool own) {
     int side = engine_clock(own);
     long old_ms = clock_left_ms(side);
     set_clock_ms(side, centis * 10);
+    gui_clock_ms[own ? 0 : 1] = centis * 10;
+    gui_clock_given[own ? 0 : 1] = true;
     long new_ms = clock_left_ms(side);
     // Shown in whole seconds, rounded.
     long old_seconds = (old_ms + 500) / 1000, new_seconds = (new_ms + 500) / 1000;
@@ -260,6 +277,15 @@ static void hint_command() {
     console_print("Hint: %s\n", move_text(hint, 0));
 }
 
+void apply_gui_clocks() {
+    const SideRecord *sides[2] = {side_to_move, opponent};
+    for (int i = 0; i < 2; i++) {
+        if (!gui_clock_given[i]) continue;
+        gui_clock_given[i] = false;
+        set_clock_ms(sides[i]->side_number, gui_clock_ms[i]);
+    }
+}
+
 bool quit_requested = false;
 
 // Holds back the signals that end a process, so that what follows "quit" cannot cut its save short.
@@ -297,13 +323,18 @@ int protocol_command(const char *line) {
     bool has_second = line_word(line, 1, second);
 
     if (word_in(word, silent_words)) return 0;
+    if (strcasecmp(word, "protover") != 0) features_sent_by_xnew = false;
     if (strcasecmp(word, "protover") == 0 || strcasecmp(word, "xnew") == 0) {
         long version;
-        if (strcasecmp(word, "xnew") == 0)
+        bool xnew = strcasecmp(word, "xnew") == 0;
+        if (xnew)
             protocol_version = 2;
         else if (has_second && number_within(second, 0, INT_MAX, &version))
             protocol_version = (int)version;
-        if (protocol_version >= 2)
+        // "xnew" then "protover 2" is one announcement: one feature line.
+        bool repeated = !xnew && features_sent_by_xnew;
+        features_sent_by_xnew = xnew && protocol_version >= 2;
+        if (protocol_version >= 2 && !repeated)
             console_print("feature myname=\"%s\" variants=\"normal\" ping=1 reuse=1 san=1 setboard=1 time=1 "
                           "analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 done=1\n",
                           engine_name);
@@ -315,6 +346,8 @@ int protocol_command(const char *line) {
         depth_cap = DEEPEST_ITERATION;
         memset(&ponder_move, 0, sizeof ponder_move); // no reply is expected from the last game
         game_result[0] = 0;
+        game_ended = false;
+        gui_clock_given[0] = gui_clock_given[1] = false;
         return CMD_NEW_GAME;
     }
     if (strcasecmp(word, "name") == 0) {
@@ -340,6 +373,7 @@ int protocol_command(const char *line) {
     }
     if (strcasecmp(word, "go") == 0) {
         if (search_flags & SF_ANALYZE) return 0; // analysis never plays a move
+        if (game_ended) return 0;                // the game has its result
         auto_reply = 1;
         return CMD_YOUR_MOVE;
     }
@@ -364,8 +398,10 @@ int protocol_command(const char *line) {
         return move_step(second);
     }
     if (strcmp(word, "?") == 0) return thinking_on_own_move() ? CMD_YOUR_MOVE : 0;
-    if (strcasecmp(word, "undo") == 0) return CMD_TAKE_BACK;
-    if (strcasecmp(word, "remove") == 0) return CMD_UNDO;
+    if (strcasecmp(word, "undo") == 0 || strcasecmp(word, "remove") == 0) {
+        game_ended = false; // a retracted move reopens the game
+        return strcasecmp(word, "undo") == 0 ? CMD_TAKE_BACK : CMD_UNDO;
+    }
     if (strcasecmp(word, "ping") == 0) {
         long n;
         if (number_argument(line, 1, LONG_MIN, LONG_MAX, &n, "ping")) console_print("pong %ld\n", n);
@@ -383,7 +419,10 @@ int protocol_command(const char *line) {
         return 0;
     }
     if (strcasecmp(word, "result") == 0) {
+        // The engine's part in the game is over: it neither answers moves nor plays on "go".
         copy_text(game_result, sizeof game_result, has_second ? second : "");
+        auto_reply = 0;
+        game_ended = true;
         return CMD_STOP;
     }
     if (strcasecmp(word, "setboard") == 0) {
@@ -396,7 +435,13 @@ int protocol_command(const char *line) {
         copy_text(text + 3, sizeof text - 3,
                   line + (length > SETBOARD_TEXT_START ? SETBOARD_TEXT_START : length));
         int code = parse_command(text);
-        if (code == 0) console_print("telluser Illegal position\n");
+        if (code == 0) {
+            console_print("telluser Illegal position\n");
+            return 0;
+        }
+        // A set-up is no move to answer: the engine waits for "go" (or the GUI's move).
+        engine_side = 0;
+        game_ended = false;
         return code;
     }
     if (strcasecmp(word, "hard") == 0) {

@@ -10,5 +10,8 @@ extern bool quit_requested;  // "quit" arrived during a search: the main loop fi
 // ---- Operations -----------------------------------------------------------
 // Handles one protocol line; returns a code or 0.
 int protocol_command(const char *line);
+// Gives the clocks of the last "time" and "otim" to the engine's side and the other one, as
+// the engine starts to think on its move: a "go" may give it the side that "new" did not.
+void apply_gui_clocks();
 // Ends the program for "quit": the game saved as PGN under option s, the log closed, status 0.
 [[noreturn]] void protocol_quit();

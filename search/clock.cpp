@@ -53,6 +53,8 @@ unsigned long clock_look_period = LOOK_PERIOD;
 long time_limit = NO_BUDGET;
 long time_stop_ms = NO_BUDGET;
 
+// The clocks set since the last switch (WT/BT, the GUI's "time"): a refill must not undo them.
+static bool set_since_switch[3] = {false, false, false};
 static long look_interval_ms = NO_BUDGET; // the longest a look period should last
 static long last_look_ms = 0;             // elapsed ms at the last look
 
@@ -92,7 +94,7 @@ static void switch_clocks() {
     if (!protocol_mode && after_move && is_side(moved) && moved != next)
         side_clock_ms[moved] += level_increment_ms;
     if (level_moves == 1) {
-        side_clock_ms[next] = level_seconds * 1000L;
+        if (!set_since_switch[next]) side_clock_ms[next] = level_seconds * 1000L;
     } else if (!protocol_mode && level_moves >= 2 && level_moves < SUDDEN_DEATH) {
         if (game_ply > 2 * level_moves && game_ply % TOP_UP_PERIOD == 1 && game_ply == last_switch_ply + 1) {
             long share = level_seconds * 1000L * TOP_UP_MOVES / level_moves;
@@ -103,11 +105,13 @@ static void switch_clocks() {
     clock_start_ms = monotonic_ms();
     running_clock = next;
     last_switch_ply = game_ply;
+    set_since_switch[1] = set_since_switch[2] = false;
 }
 
 void set_clock_ms(int side, long ms) {
     if (!is_side(side)) return;
     side_clock_ms[side] = ms < 0 ? 0 : ms;
+    set_since_switch[side] = true;
     if (side == running_clock) clock_start_ms = monotonic_ms();
 }
 

@@ -11,7 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/codes.h"
+#include "notation/notation.h"
+#include "position/board.h"
+#include "position/game.h"
+#include "position/movegen.h"
 #include "tests/process.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -74,8 +80,36 @@ std::vector<std::string> log_lines(const std::string &dir) {
 // Tells whether a line is a protocol thinking line: depth, score, hundredths, nodes, variation.
 bool thinking_line(const std::string &line) {
     static const std::regex form(
-        R"(^\d+ -?\d+ \d+00 \d+ (\d\d:)?(\([a-h][1-8][a-h][1-8]\) )?( [a-h][1-8][a-h][1-8])*$)");
+        R"(^\d+ -?\d+ \d+00 \d+ (\d\d:)?(\([a-h][1-8][a-h][1-8][nbrq]?\) )?( [a-h][1-8][a-h][1-8][nbrq]?)*$)");
     return std::regex_match(line, form);
+}
+
+// Returns the variation of a protocol thinking line, the moves after its head.
+std::vector<std::string> variation_of(const std::string &line) {
+    std::vector<std::string> moves;
+    std::smatch m;
+    static const std::regex move(R"( ([a-h][1-8][a-h][1-8][nbrq]?))");
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), move); it != std::sregex_iterator(); ++it)
+        moves.push_back((*it)[1]);
+    return moves;
+}
+
+// Tells whether the moves can be played one after another from the position, each promotion
+// naming its piece; the first move that cannot goes to bad.
+bool legal_variation(const char *fen, const std::vector<std::string> &moves, std::string &bad) {
+    setup_position(fen);
+    for (const std::string &word : moves) {
+        turn_side = side_to_move;
+        int slot = pure_coordinate_move(word.c_str());
+        if (slot == 0 || ((move_stack[slot]->flags & MF_PROMO) && word.size() != 5)) {
+            bad = word;
+            return false;
+        }
+        play_move(slot);
+        set_sides();
+        generate_moves(SELECT_ALL, 1);
+    }
+    return true;
 }
 
 // Waits for the process to end; its exit status, -1 after a signal, -2 when it still runs.
@@ -483,4 +517,209 @@ TEST(FrontendProtocol, QuitEndsAtOnceAndInterruptsAreIgnored) {
     std::string pgn = read_file(dir + "/ZORNET 2016.PGN");
     EXPECT_NE(pgn.find("1. e4 e5 *"), std::string::npos) << pgn;
     EXPECT_NE(pgn.find("1. d4 *"), std::string::npos) << pgn;
+}
+
+// ---- What a GUI sends must not part its board from the engine's ---------------
+
+TEST(FrontendProtocol, AMoveWordIsReadWhole) {
+    // After 1. e4 d5 only exd5 ends on d5; a word with more in it names no move, and a word
+    // with a byte outside printable ASCII is no move at all (it is echoed with '?' for it).
+    const struct {
+        std::string input, output;
+    } rows[] = {
+        {"d5h8\n", "Illegal move: d5h8\n"},
+        {"d5x\n", "Illegal move: d5x\n"},
+        {"d5zz\n", "Illegal move: d5zz\n"},
+        {"d5-h8\n", "Illegal move: d5-h8\n"},
+        {"d5f3\n", "Illegal move: d5f3\n"},
+        {"foo\x01"
+         "b4\n",
+         "Error (unknown command): foo?b4\n"},
+        {"\xff"
+         "b4\n",
+         "Error (unknown command): ?b4\n"},
+        {"\x93\x12"
+         "b4\x88"
+         "d5\n",
+         "Error (unknown command): ??b4?d5\n"},
+    };
+    for (const auto &r : rows) {
+        // The capture is still there to be played: nothing took it.
+        ProgramRun run = protocol_run("new\nforce\ne2e4\nd7d5\n" + r.input + "exd5\nping 1\n");
+        EXPECT_EQ(run.output, r.output + "pong 1\n") << r.input;
+    }
+    // The console refuses such a word too: the position stays that after 1. e4 d5.
+    std::string after = run_piped({"-b"}, "e4\nd5\nEV\n").output;
+    ASSERT_NE(after.find(':'), std::string::npos) << after;
+    EXPECT_EQ(run_piped({"-b"}, "e4\nd5\nd5-e4\nd5h8\nEV\n").output, after);
+}
+
+TEST(FrontendProtocol, SetboardNeverStartsASearch) {
+    // Black to move after "new": setboard alone waits; "go" then plays black's move, once.
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {"xboard", "-b"}));
+    send_line(e, "new\nsetboard rnbqkb1r/pppppppp/5n2/8/4P3/7P/PPPP1PP1/RNBQKBNR b KQkq - 0 2\nping 1");
+    std::string line;
+    std::vector<std::string> seen;
+    ASSERT_TRUE(read_until(e, "pong 1", line, 5000, &seen));
+    EXPECT_TRUE(seen.empty()) << seen[0];
+    send_line(e, "time 398\notim 291\ngo");
+    ASSERT_TRUE(read_until(e, "move ", line, 10000));
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(^move [a-h][5-8][a-h][1-8]$)"))) << line;
+    // The engine now waits for white's move: nothing more comes.
+    send_line(e, "ping 2");
+    seen.clear();
+    ASSERT_TRUE(read_until(e, "pong 2", line, 5000, &seen));
+    EXPECT_FALSE(read_line(e, line, 1500)) << line;
+    EXPECT_TRUE(seen.empty()) << seen[0];
+    EXPECT_EQ(stop_process(e), 0);
+}
+
+TEST(FrontendProtocol, NoMoveAfterTheResultUntilANewGame) {
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {"xboard", "-b"}));
+    send_line(e, "new\nsd 2\ne2e4");
+    std::string line;
+    ASSERT_TRUE(read_until(e, "move ", line, 10000));
+    // After the result: a move is taken without a reply, and "go" plays nothing.
+    send_line(e, "result 1-0 {x}\nd2d4\ngo\nping 1");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(read_until(e, "pong 1", line, 5000, &seen));
+    EXPECT_FALSE(read_line(e, line, 1000)) << line;
+    EXPECT_TRUE(seen.empty()) << seen[0];
+    // A new game starts the engine again.
+    send_line(e, "new\nsd 2\ngo");
+    ASSERT_TRUE(read_until(e, "move ", line, 10000));
+    EXPECT_EQ(stop_process(e), 0);
+}
+
+TEST(FrontendProtocol, TheGuiClocksAreTheEnginesWhicheverSideItPlays) {
+    // Each row: what the GUI sends (the engine has "time"), the longest answer allowed.  "new"
+    // gives the engine black until "go" gives it white; one move a control refills no clock
+    // the GUI has just set.
+    const struct {
+        const char *input;
+        long within_ms;
+    } rows[] = {
+        {"new\nlevel 0 5 0\ntime 1000\notim 30000\ngo", 1500}, // ten seconds, not five minutes
+        {"new\nlevel 1 0:05 0\ntime 100\notim 500\ngo", 1000}, // one second, not five
+        {"new\nlevel 1 0:05 0\ntime 100\notim 500\ne2e4", 1000},
+    };
+    for (const auto &r : rows) {
+        EngineProcess e;
+        ASSERT_TRUE(start_process(e, {"xboard", "-b", "-h1"}));
+        send_line(e, "ping 0");
+        std::string line;
+        ASSERT_TRUE(read_until(e, "pong 0", line, 5000)); // the start-up is over
+        auto asked = std::chrono::steady_clock::now();
+        send_line(e, r.input);
+        ASSERT_TRUE(read_until(e, "move ", line, 10000)) << r.input;
+        EXPECT_LT(ms_since(asked), r.within_ms + ANSWER_SLACK_MS) << r.input;
+        EXPECT_EQ(stop_process(e), 0);
+    }
+    // At the console: black's clock of one second, set before YM, holds under ML 1.
+    EngineProcess c;
+    ASSERT_TRUE(start_process(c, {"-b", "-h1"}));
+    send_line(c, "TL 5\nML 1\ne2-e4\nBT 1");
+    usleep(200000);
+    auto asked = std::chrono::steady_clock::now();
+    send_line(c, "YM");
+    std::string line;
+    ASSERT_TRUE(read_until(c, "e7-", line, 10000) || line.size() > 0);
+    EXPECT_LT(ms_since(asked), 1000 + ANSWER_SLACK_MS);
+    EXPECT_EQ(stop_process(c), 0);
+}
+
+TEST(FrontendProtocol, ThinkingLinesAreLegalAndWrittenOnce) {
+    // A search after a search of another position, a promotion in the variation, pondering
+    // and analysis: every variation shown plays from the position searched, promotions with
+    // their piece, and no line comes twice in a row.
+    const char *first = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const char *promotion = "8/P6k/8/8/8/8/6K1/8 w - - 0 1";
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {"xboard", "-b"}));
+    std::vector<std::string> lines;
+    std::string line, bad;
+    for (const char *fen : {first, promotion}) {
+        send_line(e, std::string("new\nforce\neasy\npost\nsetboard ") + fen + "\nsd 5\ngo");
+        lines.clear();
+        ASSERT_TRUE(read_until(e, "move ", line, 20000, &lines)) << fen;
+        std::string previous;
+        bool promoted = false;
+        for (const std::string &l : lines) {
+            ASSERT_TRUE(thinking_line(l)) << l;
+            EXPECT_NE(l, previous) << "written twice: " << l;
+            previous = l;
+            std::vector<std::string> moves = variation_of(l);
+            EXPECT_TRUE(legal_variation(fen, moves, bad)) << fen << ": " << l << " (" << bad << ")";
+            if (!moves.empty() && moves[0] == "a7a8q") promoted = true;
+        }
+        if (fen == promotion) {
+            EXPECT_TRUE(promoted) << "no line starts with a7a8q";
+        }
+    }
+    // Pondering after a7a8q: the lines name the predicted reply, and the variation plays after it.
+    send_line(e, std::string("new\nforce\nhard\npost\nsetboard ") + promotion + "\nsd 4\ngo");
+    ASSERT_TRUE(read_until(e, "move ", line, 20000));
+    std::string played = line.substr(5); // "a7a8=Q": the coordinates and the piece
+    if (played.size() == 6 && played[4] == '=') played = played.substr(0, 4) + (char)tolower(played[5]);
+    lines.clear();
+    while (read_line(e, line, 1000))
+        lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string &l : lines) {
+        std::smatch predicted;
+        ASSERT_TRUE(std::regex_search(l, predicted, std::regex(R"(\(([a-h][1-8][a-h][1-8][nbrq]?)\))"))) << l;
+        std::vector<std::string> moves = {played, predicted[1]};
+        for (const std::string &m : variation_of(l.substr(predicted.position(0) + predicted.length(0))))
+            moves.push_back(m);
+        EXPECT_TRUE(legal_variation(promotion, moves, bad)) << l << " (" << bad << ")";
+    }
+    // Analysis of the promotion position: its lines too.
+    send_line(e, "easy\nnew\nforce\npost\nsetboard " + std::string(promotion) + "\nanalyze");
+    lines.clear();
+    ASSERT_TRUE(read_until(e, "6 ", line, 20000, &lines));
+    lines.push_back(line);
+    for (const std::string &l : lines)
+        if (l.find('(') == std::string::npos) { // a line of the ponder search that ended
+            EXPECT_TRUE(legal_variation(promotion, variation_of(l), bad)) << l << " (" << bad << ")";
+        }
+    send_line(e, "exit");
+    EXPECT_EQ(stop_process(e), 0);
+}
+
+TEST(FrontendProtocol, OneFeatureLineAndAQuitThatSavesAndEndsAtOnce) {
+    // "xnew" and the "protover" after it are one announcement.
+    EXPECT_EQ(run_piped({}, "xnew\nprotover 2\nping 1\n").output, FEATURES + "pong 1\n");
+    // A SIGTERM right after "quit" cannot cut the -s save short.
+    for (int trial = 0; trial < 5; trial++) {
+        EngineProcess e;
+        ASSERT_TRUE(start_process(e, {"xboard", "-b", "-s"}));
+        send_line(e, "new\nforce\ne2e4\ne7e5\nping 1");
+        std::string line;
+        ASSERT_TRUE(read_until(e, "pong 1", line, 5000));
+        send_line(e, "quit");
+        kill(e.pid, SIGTERM);
+        EXPECT_EQ(wait_for_exit(e, 5000), 0) << trial;
+        EXPECT_NE(read_file(e.dir + "/ZORNET 2016.PGN").find("1. e4 e5 *"), std::string::npos) << trial;
+    }
+    // A SIGTERM alone still ends the engine.
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {"xboard", "-b", "-s"}));
+    send_line(e, "new\nforce\ne2e4\nping 1");
+    std::string line;
+    ASSERT_TRUE(read_until(e, "pong 1", line, 5000));
+    kill(e.pid, SIGTERM);
+    EXPECT_NE(wait_for_exit(e, 5000), -2);
+}
+
+TEST(FrontendProtocol, ARepetitionOfTheStartIsClaimedOnItsThirdOccurrence) {
+    const struct {
+        const char *input, *output;
+    } rows[] = {
+        {"Nf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nping 1\n", "pong 1\n"},
+        {"Nf3\nNf6\nNg1\nNg8\nNf3\nNf6\nNg1\nNg8\nping 1\n", "1/2-1/2 {draw}\npong 1\n"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(protocol_run(std::string("new\nforce\n") + r.input).output, r.output) << r.input;
 }

@@ -483,6 +483,16 @@ TEST(FrontendUci, LinesDuringASearchWaitForItsMove) {
     EXPECT_EQ(end_input_and_wait(u.e, 2000 + ANSWER_SLACK_MS), 0);
     EXPECT_LT(ms_since(asked), 1000 + ANSWER_SLACK_MS);
     u.started = false;
+    // Also when a table of a gigabyte waits for the search's end: it is never made.
+    Uci v;
+    ASSERT_TRUE(v.started);
+    v.send("go infinite");
+    ASSERT_TRUE(v.until("info depth 3 ", 5000));
+    asked = std::chrono::steady_clock::now();
+    v.send("setoption name Hash value 1024\nquit");
+    EXPECT_EQ(end_input_and_wait(v.e, 2000 + ANSWER_SLACK_MS), 0);
+    EXPECT_LT(ms_since(asked), 1000 + ANSWER_SLACK_MS);
+    v.started = false;
 }
 
 TEST(FrontendUci, MoveTimeAndClocks) {
