@@ -26,6 +26,7 @@
 #include "position/game.h"
 #include "position/movegen.h"
 #include "position/start_up.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/search_state.h"
@@ -166,6 +167,12 @@ static int read_command_file() {
     return code;
 }
 
+// Hands the front end's limits to the coming search, the engine's own or a ponder or analysis
+// search; a UCI "go" handed its own over already.
+static void hand_over_limits() {
+    if (!uci_mode) set_search_limits(protocol_mode ? protocol_limits() : game_clock_limits());
+}
+
 int read_input() {
     if (input_file) {
         int code = read_command_file();
@@ -181,6 +188,7 @@ int read_input() {
         // engine searches only when a "go" tells it to.
         bool search_wanted = !uci_mode && ((game_flags & GF_PONDER) || (search_flags & SF_ANALYZE));
         if (search_wanted && !pondered && !input_at_end() && kings_are_legal(side_to_move->colour)) {
+            hand_over_limits();
             code = ponder();
             pondered = true;
         } else {
@@ -286,7 +294,7 @@ int main_loop(int argc, char **argv) {
         // The engine plays a side to move that has a legal move.
         code = 0;
         if ((engine_side & side_to_move->colour) && first && !(move_stack[first]->flags & MF_NONE)) {
-            if (protocol_mode && !uci_mode) apply_gui_clocks();
+            hand_over_limits();
             code = think();
             if (uci_mode) code = uci_search_done(code);
         }

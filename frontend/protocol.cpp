@@ -25,7 +25,7 @@
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
-#include "search/clock.h"
+#include "search/budget.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
 #include "search/think.h"
@@ -48,6 +48,8 @@ static bool game_ended = false; // "result" came: no move of the engine's until 
 // the engine next starts to think: only then is it known which side the engine plays.
 static long gui_clock_ms[2];
 static bool gui_clock_given[2];
+static long fixed_move_ms = 0;              // "st": a fixed time per move (0: none)
+static int depth_limit = DEEPEST_ITERATION; // "sd"
 
 // Words drivers send that need no action; "draw" declines the offer by silence.
 static const char *const silent_words[] = {"draw",     "rating",   "ics",    "random", "computer",
@@ -201,7 +203,7 @@ static void level_command(const char *line) {
     if (total > MAX_CLOCK_SETTING) total = MAX_CLOCK_SETTING;
     level_seconds = (int)total;
     level_increment_ms = (long)(increment * 1000 + 0.5);
-    move_time_ms = 0; // a time control replaces a fixed time per move
+    fixed_move_ms = 0; // a time control replaces a fixed time per move
     set_clock_ms(white_side.side_number, level_seconds * 1000L);
     set_clock_ms(black_side.side_number, level_seconds * 1000L);
     int move_seconds = level_seconds / level_moves;
@@ -250,8 +252,8 @@ static bool move_time_command(const char *line) {
     char *end = nullptr;
     double seconds = strtod(number, &end);
     if (end == number || *end || !(seconds > 0 && seconds <= MAX_MOVE_SECONDS)) return false;
-    move_time_ms = (long)(seconds * 1000 + 0.5);
-    if (move_time_ms < 1) move_time_ms = 1;
+    fixed_move_ms = (long)(seconds * 1000 + 0.5);
+    if (fixed_move_ms < 1) fixed_move_ms = 1;
     return true;
 }
 
@@ -261,7 +263,7 @@ static void depth_command(const char *line) {
     if (!number_argument(line, 1, LONG_MIN, LONG_MAX, &depth, "sd")) return;
     if (depth < 1) depth = 1;
     if (depth > DEEPEST_ITERATION) depth = DEEPEST_ITERATION;
-    depth_cap = (int)depth;
+    depth_limit = (int)depth;
 }
 
 // "hint": while pondering, the predicted reply; otherwise the reply the last search expects.
@@ -277,13 +279,19 @@ static void hint_command() {
     console_print("Hint: %s\n", move_text(hint, 0));
 }
 
-void apply_gui_clocks() {
+SearchLimits protocol_limits() {
+    // The clocks of the last "time" and "otim" belong to the side the engine plays when it
+    // thinks on its move; a ponder or analysis search leaves them for that.
     const SideRecord *sides[2] = {side_to_move, opponent};
-    for (int i = 0; i < 2; i++) {
+    for (int i = 0; i < 2 && (engine_side & side_to_move->colour); i++) {
         if (!gui_clock_given[i]) continue;
         gui_clock_given[i] = false;
         set_clock_ms(sides[i]->side_number, gui_clock_ms[i]);
     }
+    SearchLimits limits = game_clock_limits();
+    limits.move_time_ms = fixed_move_ms;
+    limits.depth = depth_limit;
+    return limits;
 }
 
 bool quit_requested = false;
@@ -343,7 +351,7 @@ int protocol_command(const char *line) {
     if (strcasecmp(word, "new") == 0) {
         new_game_pending = 1;
         auto_reply = 1;
-        depth_cap = DEEPEST_ITERATION;
+        depth_limit = DEEPEST_ITERATION;
         memset(&ponder_move, 0, sizeof ponder_move); // no reply is expected from the last game
         game_result[0] = 0;
         game_ended = false;

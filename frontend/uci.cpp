@@ -21,6 +21,7 @@
 #include "position/game.h"
 #include "position/move_stack.h"
 #include "position/movegen.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
@@ -46,9 +47,10 @@ static bool answer_waiting = false; // the held bestmove is written in held_answ
 static char held_answer[BEST_MOVE_SIZE];
 static bool line_held = false; // a line read during a search, carried out after it
 static char held_line[UCI_LINE_SIZE];
-static char words[UCI_LINE_SIZE]; // the line being read, cut into words
-static char last_info[INFO_SIZE]; // the last info line written for this "go"
-static long longest_clock_ms = 0; // the engine's longest clock in a go of this game
+static char words[UCI_LINE_SIZE];                    // the line being read, cut into words
+static char last_info[INFO_SIZE];                    // the last info line written for this "go"
+static long longest_clock_ms = 0;                    // the engine's longest clock in a go of this game
+static long control_seconds = DEFAULT_LEVEL_SECONDS; // the control that longest clock stands for
 
 void enter_uci_mode() {
     uci_mode = true;
@@ -322,32 +324,37 @@ static int go(char *p) {
     bool white = side_to_move == &white_side;
     bool own_clock = given[white ? GO_WTIME : GO_BTIME];
     int increment = white ? GO_WINC : GO_BINC;
-    level_moves = SUDDEN_DEATH;
-    level_increment_ms = given[increment] ? number[increment] : 0;
-    moves_to_go = given[GO_MOVES_TO_GO] && number[GO_MOVES_TO_GO] > 0
-                      ? (int)(number[GO_MOVES_TO_GO] < UCI_MAX_MOVES_TO_GO ? number[GO_MOVES_TO_GO]
-                                                                           : UCI_MAX_MOVES_TO_GO)
-                      : 0;
+    SearchLimits limits = {};
+    limits.own_clock_ms = side_clock_ms[side_to_move->side_number];
+    limits.other_clock_ms = side_clock_ms[opponent->side_number];
+    limits.control_moves = SUDDEN_DEATH;
+    limits.increment_ms = given[increment] ? number[increment] : 0;
+    limits.moves_to_go = given[GO_MOVES_TO_GO] && number[GO_MOVES_TO_GO] > 0
+                             ? (int)(number[GO_MOVES_TO_GO] < UCI_MAX_MOVES_TO_GO ? number[GO_MOVES_TO_GO]
+                                                                                  : UCI_MAX_MOVES_TO_GO)
+                             : 0;
     // The GUI knows the control and the engine does not: the longest own clock of the game
     // stands for it, so that the reserve stays a twentieth of the control as the clock runs
     // down, as it does in the other modes.
     if (own_clock) {
-        long left = clock_left_ms(side_to_move->side_number);
-        if (left > longest_clock_ms) longest_clock_ms = left;
+        if (limits.own_clock_ms > longest_clock_ms) longest_clock_ms = limits.own_clock_ms;
         long seconds = longest_clock_ms / 1000;
-        level_seconds = (int)(seconds < MAX_CLOCK_SETTING ? seconds : MAX_CLOCK_SETTING);
+        control_seconds = seconds < MAX_CLOCK_SETTING ? seconds : MAX_CLOCK_SETTING;
     }
+    limits.control_ms = control_seconds * 1000;
     // A fixed time, or none at all when no clock of the engine's came (depth, nodes or nothing).
-    move_time_ms = 0;
     if (given[GO_MOVE_TIME])
-        move_time_ms = number[GO_MOVE_TIME] > 0 ? number[GO_MOVE_TIME] : 1;
+        limits.move_time_ms = number[GO_MOVE_TIME] > 0 ? number[GO_MOVE_TIME] : 1;
     else if (!own_clock)
-        move_time_ms = NO_BUDGET;
-    depth_cap = DEEPEST_ITERATION;
-    if (given[GO_DEPTH]) depth_cap = (int)(number[GO_DEPTH] < 1 ? 1 : number[GO_DEPTH]);
-    if (depth_cap > DEEPEST_ITERATION) depth_cap = DEEPEST_ITERATION;
-    node_limit = given[GO_NODES] ? (number[GO_NODES] > 0 ? number[GO_NODES] : 1) : 0;
-    // Waiting searches search as a ponder search does; a GUI that ponders has pondering on.
+        limits.move_time_ms = NO_BUDGET;
+    limits.depth = given[GO_DEPTH]
+                       ? (int)(number[GO_DEPTH] < DEEPEST_ITERATION ? number[GO_DEPTH] : DEEPEST_ITERATION)
+                       : DEEPEST_ITERATION;
+    limits.nodes = given[GO_NODES] ? (number[GO_NODES] > 0 ? number[GO_NODES] : 1) : 0;
+    // Waiting searches search as a ponder search does (think sets that up).
+    limits.infinite = infinite;
+    limits.ponder = ponder && !infinite;
+    set_search_limits(limits);
     go_kind = infinite ? GO_INFINITE : ponder ? GO_PONDER : GO_TIMED;
     answer_held = go_kind != GO_TIMED;
     answer_due = true;
@@ -355,12 +362,6 @@ static int go(char *p) {
     if (ply_count[0] < 1 || (move_stack[1]->flags & MF_NONE)) {
         answer("bestmove 0000"); // mate or stalemate: no move to name
         return 0;
-    }
-    if (infinite) {
-        search_flags |= SF_PONDERING | SF_ANALYZE;
-    } else if (ponder) {
-        game_flags |= GF_PONDER;
-        search_flags |= SF_PONDERING;
     }
     return CMD_YOUR_MOVE;
 }

@@ -1,11 +1,11 @@
-// Game clocks and the time budget.
+// Game clocks.
 //
 // One clock per side in milliseconds of a monotonic clock, indexed by the
 // side's side_number; only one runs at a time.  People and files see whole
 // seconds: clock_command sets and answers in seconds, and the few callers that
-// need the milliseconds (the protocol's hundredths, the search's budget) use
+// need the milliseconds (the protocol's hundredths, the search limits) use
 // the _ms operations.  The codes below are clock_command's operations, any
-// other value sets a clock.
+// other value sets a clock.  The budget of a search is search/budget.h's.
 #pragma once
 
 // ---- clock_command codes --------------------------------------------------
@@ -19,8 +19,7 @@ constexpr unsigned CLOCK_RESET = 0xFFFA;
 constexpr unsigned CLOCK_LOWEST_CODE = 0xFFF0; // values from here up are operations, not seconds
 
 constexpr int DEFAULT_LEVEL_SECONDS = 300;
-constexpr int SUDDEN_DEATH = 101;          // level_moves meaning all remaining moves
-constexpr long NO_BUDGET = 35999L * 1000L; // time_limit of a move without budget, in ms
+constexpr int SUDDEN_DEATH = 101; // level_moves meaning all remaining moves
 
 // ---- Globals --------------------------------------------------------------
 extern long side_clock_ms[3];   // [side_number]; entry 0 belongs to no side
@@ -29,13 +28,7 @@ extern long clock_start_ms;     // monotonic time at which the running clock sta
 extern int level_seconds;       // the control's seconds
 extern int level_moves;         // moves per control; 1 a fixed time per move, 101 all moves
 extern long level_increment_ms; // added after each own move (the protocol's "level" increment)
-extern long move_time_ms;       // the protocol's "st": a fixed time per move (0: none)
-extern int moves_to_go;         // moves until the next control, as a UCI GUI counts them (0: not given)
 extern int last_switch_ply;
-extern unsigned long tick_counter;
-extern unsigned long clock_look_period; // time_is_up reads the clock once per this many calls
-extern long time_limit;                 // the budget of the coming or running search, in ms
-extern long time_stop_ms;               // elapsed ms at which the running search stops at any node
 
 // ---- Operations -----------------------------------------------------------
 // Returns the monotonic time in milliseconds.
@@ -46,9 +39,3 @@ unsigned clock_command(unsigned code, int side);
 void set_clock_ms(int side, long ms);
 // Returns the ms left on a side's clock (the running one less what it used), or for side 0 the ms elapsed.
 long clock_left_ms(int side);
-// Returns the reserve of a control of the given ms: what a search never thinks into.
-long reserve_ms(long control_ms);
-// Tells (1) when the running side must stop thinking; reads the clock once per clock_look_period calls.
-int time_is_up(long limit);
-// Sets time_limit, time_stop_ms and clock_look_period for the coming search.
-void time_budget(int stage_changed);

@@ -12,7 +12,7 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/alpha_beta.h"
-#include "search/clock.h"
+#include "search/budget.h"
 #include "search/hash_table.h"
 #include "search/ordering.h"
 #include "search/search_state.h"
@@ -210,7 +210,7 @@ void iterate() {
         if (!resuming) {
             // Step 3. Iteration start.
             iteration_depth = depth;
-            if (depth > DEEPEST_ITERATION || depth > depth_cap) break;
+            if (depth > DEEPEST_ITERATION || depth > search_limits.depth) break;
             saved_depth = depth;
             root_mate_bound = INFINITE_SCORE - (depth | 1);
             first_move_only = 0;

@@ -6,7 +6,7 @@
 #include "position/board.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
-#include "search/clock.h"
+#include "search/budget.h"
 #include "search/statistics.h"
 
 // Reversible plies after which the game is drawn.
@@ -15,8 +15,6 @@ constexpr int REVERSIBLE_LIMIT = 100;
 int max_ply = MAX_SEARCH_PLY;
 int iteration_depth = 0;
 int saved_depth = 0;
-int depth_cap = DEEPEST_ITERATION;
-long node_limit = 0;
 int root_choice_count = 0;
 uint32_t root_choices[MAX_ROOT_CHOICES];
 
@@ -57,7 +55,7 @@ static inline bool ponder_switched_off() {
 }
 
 // Tells whether the search has made the moves its node limit allows.
-static inline bool nodes_used_up() { return node_limit != 0 && stat_srch >= node_limit; }
+static inline bool nodes_used_up() { return search_limits.nodes != 0 && stat_srch >= search_limits.nodes; }
 
 // Polls the input first: a line typed during a search ends it even when time is left.
 // A ponder search also ends when pondering was switched off (EZ) while it ran; the clock

@@ -26,8 +26,6 @@ constexpr int STACK_RESERVE = 900;    // a node whose list would start this high
 extern int max_ply;
 extern int iteration_depth;
 extern int saved_depth;
-extern int depth_cap;   // deepest iteration allowed (the bench lowers it)
-extern long node_limit; // a search that has made this many moves stops (0: no limit)
 
 extern int root_alpha;
 extern int root_mate_bound;
@@ -38,7 +36,6 @@ extern int best_changed_depth;
 extern int first_move_only;
 extern int stop_iterating;
 
-extern long time_limit;    // the move's budget in ms (defined with the clocks)
 extern long ponder_credit; // ms a ponder search already spent on this move
 extern int easy_depth;
 extern int ponder_interrupted;

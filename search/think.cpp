@@ -8,6 +8,7 @@
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
@@ -18,6 +19,14 @@ int ponder_reply = 0;
 MoveRecord ponder_result;
 
 int think() {
+    // Step 0. A search that waits to be told its end searches as a ponder search does; a GUI
+    // that asks for pondering has pondering on.
+    if (search_limits.infinite) {
+        search_flags |= SF_PONDERING | SF_ANALYZE;
+    } else if (search_limits.ponder) {
+        game_flags |= GF_PONDER;
+        search_flags |= SF_PONDERING;
+    }
     // Step 1. Status and a clean input state.
     show_status(STATE_MY_MOVE);
     poll_input(1);

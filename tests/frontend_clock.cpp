@@ -6,6 +6,7 @@
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/search_state.h"
 #include "tests/test_support.h"
@@ -19,8 +20,23 @@ void reset_clocks(int seconds, int moves) {
     level_moves = moves;
     side_clock_ms[1] = side_clock_ms[2] = seconds * 1000L;
     level_increment_ms = 0;
-    move_time_ms = 0;
     last_switch_ply = 0;
+}
+
+// Returns search limits of a control: the own clock in ms, seconds and moves of the control,
+// the increment, a fixed time and the moves to go.
+SearchLimits limits_of(long clock, int seconds, int moves, long increment = 0, long move_time = 0,
+                       int to_go = 0) {
+    SearchLimits l = {};
+    l.own_clock_ms = clock;
+    l.other_clock_ms = clock;
+    l.increment_ms = increment;
+    l.move_time_ms = move_time;
+    l.moves_to_go = to_go;
+    l.control_moves = moves;
+    l.control_ms = seconds * 1000L;
+    l.depth = DEEPEST_ITERATION;
+    return l;
 }
 
 // Plays the switches of plies 2..last without any time passing; returns the plies that got time.
@@ -80,57 +96,97 @@ TEST(FrontendClock, TheReserveScalesWithTheControl) {
 }
 
 TEST(FrontendClock, BudgetTable) {
-    ASSERT_TRUE(setup_position("startpos"));
-    unsigned saved_activity = activity_average;
-    long saved_srch = stat_srch;
-    activity_average = 0; // the complexity factor stays 10
-    stat_srch = 0;
-    // clock: the side to move's ms; control: seconds and moves; increment and "st" in ms.
+    // Limits in, budget and stop point out: clock, control and increment in ms, the game ply,
+    // the time already used, the complexity in tenths and a book list.
     const struct {
         const char *what;
-        long clock;
-        int seconds, moves;
-        long increment, move_time;
+        SearchLimits limits;
         int game_ply;
+        long elapsed, complexity;
         bool book;
         long budget, stop;
     } rows[] = {
         // 295 s above the reserve, an eighth kept back, 50 moves: 5.16 s, the 5 seconds of old.
-        {"sudden death, 300 s, at the start", 300000, 300, SUDDEN_DEATH, 0, 0, 1, false, 5162, 15486},
-        {"sudden death, 300 s, move 31", 300000, 300, SUDDEN_DEATH, 0, 0, 61, false, 12906, 38718},
-        {"a book list takes a tenth", 300000, 300, SUDDEN_DEATH, 0, 0, 1, true, 516, 1548},
-        {"40 moves in 300 s, at the start", 300000, 300, 40, 0, 0, 1, false, 6453, 19359},
+        {"sudden death, 300 s, at the start", limits_of(300000, 300, SUDDEN_DEATH), 1, 0, 10, false, 5162,
+         15486},
+        {"sudden death, 300 s, move 31", limits_of(300000, 300, SUDDEN_DEATH), 61, 0, 10, false, 12906,
+         38718},
+        {"a book list takes a tenth", limits_of(300000, 300, SUDDEN_DEATH), 1, 0, 10, true, 516, 1548},
+        {"40 moves in 300 s, at the start", limits_of(300000, 300, 40), 1, 0, 10, false, 6453, 19359},
         // A fixed time per move has no budget; the search stops half a second before the 10 s.
-        {"TL 10 / ML 1", 10000, 10, 1, 0, 0, 7, false, NO_BUDGET, 9500},
-        {"40 moves in 20 s, at the start", 20000, 20, 40, 0, 0, 1, false, 415, 1245},
+        {"TL 10 / ML 1", limits_of(10000, 10, 1), 7, 0, 10, false, NO_BUDGET, 9500},
+        {"40 moves in 20 s, at the start", limits_of(20000, 20, 40), 1, 0, 10, false, 415, 1245},
         // Formerly every search ended at its first clock look here.
-        {"40 moves in 20 s, 4 s left at move 36", 4000, 20, 40, 0, 0, 71, false, 525, 1575},
-        {"40 moves in 20 s, inside the reserve", 800, 20, 40, 0, 0, 71, false, 35, 105},
-        {"30 s + 1 s, at the start", 30000, 30, SUDDEN_DEATH, 1000, 0, 1, false, 1248, 3744},
-        {"30 s + 1 s, 2 s left: capped at half of 0.5 s", 2000, 30, SUDDEN_DEATH, 1000, 0, 81, false, 250,
-         500},
-        {"st 5", 300000, 300, 40, 0, 5000, 1, false, NO_BUDGET, 4750},
-        {"st 0.5", 300000, 300, 40, 0, 500, 1, false, NO_BUDGET, 450},
+        {"40 moves in 20 s, 4 s left at move 36", limits_of(4000, 20, 40), 71, 0, 10, false, 525, 1575},
+        {"40 moves in 20 s, inside the reserve", limits_of(800, 20, 40), 71, 0, 10, false, 35, 105},
+        {"30 s + 1 s, at the start", limits_of(30000, 30, SUDDEN_DEATH, 1000), 1, 0, 10, false, 1248, 3744},
+        {"30 s + 1 s, 2 s left: capped at half of 0.5 s", limits_of(2000, 30, SUDDEN_DEATH, 1000), 81, 0, 10,
+         false, 250, 500},
+        {"st 5", limits_of(300000, 300, 40, 0, 5000), 1, 0, 10, false, NO_BUDGET, 4750},
+        {"st 0.5", limits_of(300000, 300, 40, 0, 500), 1, 0, 10, false, NO_BUDGET, 450},
+        // A GUI's moves to go, at least five; the complexity scales the share.
+        {"10 moves to go on 60 s", limits_of(60000, 60, SUDDEN_DEATH, 0, 0, 10), 1, 0, 10, false, 4987,
+         14961},
+        {"2 moves to go count as 5", limits_of(60000, 60, SUDDEN_DEATH, 0, 0, 2), 1, 0, 10, false, 9975,
+         29925},
+        {"a busy position: twice the share", limits_of(300000, 300, SUDDEN_DEATH), 1, 0, 20, false, 10324,
+         30972},
+        {"a quiet one: eight tenths", limits_of(300000, 300, SUDDEN_DEATH), 1, 0, 8, false, 4129, 12387},
+        // A ponder hit resumes 10 s into the turn: the time used is off the clock, the stop is
+        // counted from the turn's start.
+        {"resumed after 10 s", limits_of(300000, 300, SUDDEN_DEATH), 1, 10000, 10, false, 4987, 14961},
+        {"one move a control, 3 s used of 10", limits_of(10000, 10, 1), 7, 3000, 10, false, NO_BUDGET, 9500},
+        // UCI without the engine's clock: no time limit at all.
+        {"no clock", limits_of(0, 300, SUDDEN_DEATH, 0, NO_BUDGET), 1, 0, 10, false, NO_BUDGET,
+         NO_BUDGET - 5000},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.what);
-        reset_clocks(r.seconds, r.moves);
-        side_clock_ms[1] = r.clock;
-        level_increment_ms = r.increment;
-        move_time_ms = r.move_time;
-        game_ply = r.game_ply;
-        set_sides();
-        if (r.book) ply_flags[ply] |= PF_BOOK;
-        time_budget(0);
-        ply_flags[ply] &= ~PF_BOOK;
-        EXPECT_EQ(time_limit, r.budget);
-        EXPECT_EQ(time_stop_ms, r.stop);
-        // The clock is looked at about a hundred times before the stop.
-        EXPECT_LE((long)clock_look_period, r.stop * 10 < 256 ? 256 : r.stop * 10);
+        TimeBudget b = compute_budget(r.limits, r.elapsed, r.game_ply, r.complexity, r.book);
+        EXPECT_EQ(b.limit_ms, r.budget);
+        EXPECT_EQ(b.stop_ms, r.stop);
     }
+}
+
+TEST(FrontendClock, TheBudgetOfASearchComesFromItsLimits) {
+    ASSERT_TRUE(setup_position("startpos"));
+    unsigned saved_activity = activity_average;
+    long saved_srch = stat_srch;
+    SearchLimits saved_limits = search_limits;
+    activity_average = 0; // the complexity factor stays 10
+    stat_srch = 0;
+    running_clock = 0;
+    for (long stop : {15486L, 500L, 105L}) {
+        SearchLimits l = stop == 15486 ? limits_of(300000, 300, SUDDEN_DEATH)
+                         : stop == 500 ? limits_of(2000, 30, SUDDEN_DEATH, 1000)
+                                       : limits_of(800, 20, 40);
+        game_ply = stop == 15486 ? 1 : stop == 500 ? 81 : 71;
+        set_sides();
+        set_search_limits(l);
+        time_budget(0);
+        EXPECT_EQ(time_stop_ms, stop);
+        // The clock is looked at about a hundred times before the stop.
+        EXPECT_LE((long)clock_look_period, stop * 10 < 256 ? 256 : stop * 10);
+    }
+    // The game clocks give the console's limits: the side to move's clock and the control.
+    reset_clocks(20, 40);
+    side_clock_ms[1] = 4000;
+    side_clock_ms[2] = 7000;
+    level_increment_ms = 500;
+    game_ply = 1;
+    set_sides();
+    SearchLimits g = game_clock_limits();
+    EXPECT_EQ(g.own_clock_ms, 4000);
+    EXPECT_EQ(g.other_clock_ms, 7000);
+    EXPECT_EQ(g.increment_ms, 500);
+    EXPECT_EQ(g.control_moves, 40);
+    EXPECT_EQ(g.control_ms, 20000);
+    EXPECT_EQ(g.move_time_ms, 0);
+    EXPECT_EQ(g.depth, DEEPEST_ITERATION);
     reset_clocks(300, SUDDEN_DEATH);
     game_ply = 1;
     set_sides();
+    set_search_limits(saved_limits);
     activity_average = saved_activity;
     stat_srch = saved_srch;
 }
@@ -197,16 +253,16 @@ TEST(FrontendClock, StartStopSetResetAndQueries) {
     EXPECT_LE(side_clock_ms[1], 280000);
     EXPECT_EQ(clock_command(CLOCK_QUERY, 3), 0u);
     level_increment_ms = 500;
-    move_time_ms = 3000;
     clock_command(CLOCK_RESET, 0);
     EXPECT_EQ(level_seconds, 300);
     EXPECT_EQ(level_moves, SUDDEN_DEATH);
     EXPECT_EQ(level_increment_ms, 0);
-    EXPECT_EQ(move_time_ms, 0);
 }
 
 TEST(FrontendClock, TimeIsUpAtTheStopOrAfterThreeBudgets) {
     reset_clocks(100, SUDDEN_DEATH);
+    SearchLimits saved_limits = search_limits;
+    set_search_limits(limits_of(100000, 100, SUDDEN_DEATH));
     clock_look_period = LOOK_PERIOD;
     EXPECT_EQ(time_is_up(1000), 0); // no clock runs
     running_clock = 1;
@@ -221,7 +277,7 @@ TEST(FrontendClock, TimeIsUpAtTheStopOrAfterThreeBudgets) {
     tick_counter = 512;
     EXPECT_EQ(time_is_up(100000), 1);
     clock_look_period = LOOK_PERIOD;
-    side_clock_ms[1] = 1000000;
+    set_search_limits(limits_of(1000000, 100, SUDDEN_DEATH));
     // The overshoot brake: three budgets of thinking, in ms.
     const struct {
         long elapsed, limit;
@@ -235,4 +291,5 @@ TEST(FrontendClock, TimeIsUpAtTheStopOrAfterThreeBudgets) {
         EXPECT_EQ(time_is_up(b.limit), b.up) << b.elapsed << " ms against a budget of " << b.limit;
     }
     running_clock = 0;
+    set_search_limits(saved_limits);
 }

@@ -3,6 +3,7 @@
 
 #include "common/codes.h"
 #include "position/board.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/search_state.h"
 #include "search/statistics.h"
@@ -18,7 +19,10 @@ long start_budget(bool book) {
     engine_side = WHITE;
     running_clock = 0;
     clock_command(CLOCK_SECONDS, white_side.side_number);
-    activity_average = 0; // no complexity scaling: both lists get the plain share
+    activity_average = 0;                      // no complexity scaling: both lists get the plain share
+    SearchLimits limits = game_clock_limits(); // as the console hands them over
+    limits.depth = 1;
+    set_search_limits(limits);
     run_root_search();
     EXPECT_EQ((ply_flags[1] & PF_BOOK) != 0, book); // the root list, one ply above the game
     return time_limit;
@@ -34,6 +38,7 @@ TEST(BookBudget, ABookListGetsATenthOfTheBudget) {
     long book = start_budget(true);
     level_moves = saved_moves;
     side_clock_ms[1] = saved_clock;
+    set_search_limits(game_clock_limits());
     activity_average = saved_activity;
     engine_side = 0;
     game_flags = 0;

@@ -14,6 +14,7 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/alpha_beta.h"
+#include "search/budget.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
@@ -46,7 +47,7 @@ inline bool search_position(const char *fen, int cap, uint32_t flags = GF_SET_UP
     engine_side = 0;
     search_flags = 0;
     search_options = SO_START;
-    depth_cap = cap;
+    search_limits.depth = cap;
     time_limit = 0;
     ponder_credit = 0;
     easy_depth = 0;

@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "eval/stage.h"
 #include "frontend/output.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/ordering.h"
 #include "search/think.h"
@@ -255,7 +256,7 @@ TEST(SearchPonder, AnInterruptedPonderSearchIsResumedOnAHit) {
     EXPECT_EQ(log.count("Clearing history."), 1);
     ponder_hit(predicted_move);
     play_game_move("g8f6");
-    depth_cap = 4;
+    search_limits.depth = 4;
     int code = think();
     EXPECT_EQ(log.count("Clearing history."), 1); // resumed, not started afresh
     EXPECT_EQ(iteration_depth, 5);

@@ -143,7 +143,7 @@ TEST(SearchTable, ASearchFillsTheTableAndARepeatedSearchUsesIt) {
     ASSERT_TRUE(search_position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1", 5));
     MoveRecord first = run_root_search();
     long nodes_first = stat_srch;
-    depth_cap = 5;
+    search_limits.depth = 5;
     MoveRecord second = run_root_search();
     EXPECT_LT(stat_srch, nodes_first);
     EXPECT_GT(stat_hits, 0);

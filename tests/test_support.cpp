@@ -11,6 +11,7 @@
 #include "position/board.h"
 #include "position/move_stack.h"
 #include "position/start_up.h"
+#include "search/budget.h"
 #include "search/search_state.h"
 
 void start_engine() {
@@ -32,7 +33,7 @@ void reset_search_words() {
     list_base = 0;
     search_flags = 0;
     max_ply = MAX_SEARCH_PLY;
-    depth_cap = DEEPEST_ITERATION;
+    search_limits.depth = DEEPEST_ITERATION;
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/start_up.h"
+#include "search/budget.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
@@ -84,7 +85,9 @@ int main(int argc, char **argv) {
     if (pipe(quiet) == 0) dup2(quiet[0], 0);
     start_position();
     hash_allocate(TABLE_MEGABYTES);
-    depth_cap = depth;
+    SearchLimits limits = search_limits;
+    limits.depth = depth;
+    set_search_limits(limits);
     long total = 0;
     double total_seconds = 0;
     int count = (int)(sizeof bench_positions / sizeof bench_positions[0]);
