@@ -166,8 +166,9 @@ static void set_clock(int side_number, const char *argument) {
 }
 
 // Sets up a Forsyth or FEN text: CMD_SKIP (black to move), CMD_POSITION, or 0 for a text
-// that gives no position to play, which leaves the game as it was, clocks included.  In
-// protocol mode a FEN's castling and en-passant fields are kept (read_fen_fields).
+// that gives no position to play, which leaves the game as it was, clocks included.  The
+// castling and en-passant fields after the side, where the text has them, are kept
+// (read_fen_fields); without them the home-square rule gives the castling rights.
 static int set_up_position(const char *text) {
     save_position();
     long clocks[3] = {side_clock_ms[0], side_clock_ms[1], side_clock_ms[2]};
@@ -175,9 +176,8 @@ static int set_up_position(const char *text) {
     long start = clock_start_ms;
     int colour = parse_forsyth(text);
     if (colour != 0 && kings_are_legal(colour)) {
-        // A GUI's "setboard" means the FEN's castling and en-passant fields; the console's PO
-        // and the game files keep the home-square rule.
-        read_fen_fields(protocol_mode ? text : nullptr, colour);
+        // A GUI's "setboard" and a .POS file's PO mean the fields they give.
+        read_fen_fields(text, colour);
         return colour == BLACK ? CMD_SKIP : CMD_POSITION;
     }
     read_fen_fields(nullptr, colour);

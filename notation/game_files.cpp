@@ -1,12 +1,14 @@
 // Game files: the names, the .POS script and its loader, and the listing.
 #include "notation/game_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "common/codes.h"
+#include "common/log.h"
 #include "common/ports.h"
 #include "notation/forsyth.h"
 #include "notation/notation.h"
@@ -26,6 +28,21 @@ char game_result[RESULT_SIZE] = "";
 
 // Taking back "as far as it goes" asks for more steps than any game has.
 constexpr int WHOLE_GAME = -100000;
+
+// ---- Written files --------------------------------------------------------
+
+bool close_written_file(FILE *f, const char *name) {
+    // A write that failed leaves the error flag; the buffer's last bytes go out at the close.
+    bool failed = ferror(f) != 0;
+    int error = failed ? errno : 0;
+    if (fflush(f) != 0 && !failed) failed = true, error = errno;
+    if (fclose(f) != 0 && !failed) failed = true, error = errno;
+    if (!failed) return true;
+    // A GUI reads only protocol lines: it shows the user this one.
+    const char *reason = error ? strerror(error) : "write error";
+    console_print("%sCannot write %s: %s\n", protocol_mode ? "telluser " : "", name, reason);
+    return false;
+}
 
 // ---- File names -----------------------------------------------------------
 
@@ -57,16 +74,19 @@ void save_game() {
 void load_game() {
     if (!pgn_wanted()) {
         if (const char *name = game_file_name(file_base, file_ext)) load_pos(name);
-        return;
+    } else {
+        // 'games[3]' loads the third game of 'games' + file_ext; the number is no part of the name.
+        int n = 1;
+        if (char *bracket = strchr(file_base, '[')) {
+            long number = strtol(bracket + 1, nullptr, 10);
+            if (number > 1) n = number > 1000000000L ? 1000000000 : (int)number;
+            *bracket = 0;
+        }
+        if (const char *name = game_file_name(file_base, file_ext)) load_pgn(name, n);
     }
-    // 'games[3]' loads the third game of 'games' + file_ext; the number is no part of the name.
-    int n = 1;
-    if (char *bracket = strchr(file_base, '[')) {
-        long number = strtol(bracket + 1, nullptr, 10);
-        if (number > 1) n = number > 1000000000L ? 1000000000 : (int)number;
-        *bracket = 0;
-    }
-    if (const char *name = game_file_name(file_base, file_ext)) load_pgn(name, n);
+    // A load is no move: the clock switch that ends its turn leaves the clocks as the file set
+    // them (no fixed time afresh, no increment).
+    last_switch_ply = game_ply;
 }
 
 void list_game() {
@@ -85,6 +105,22 @@ static const char *move_text_at(int i, int long_form) {
     const char *text = move_text(rec, long_form);
     game_ply = saved;
     return text;
+}
+
+// Returns the castling rights that a placement alone gives (CASTLE_* bits): a king and a rook
+// of one colour on their home squares.
+static int home_square_rights(const int *squares) {
+    const struct {
+        int colour, king_square, rook_square, right;
+    } wings[] = {{WHITE, SQ_E1, SQ_H1, CASTLE_WHITE_SHORT},
+                 {WHITE, SQ_E1, SQ_A1, CASTLE_WHITE_LONG},
+                 {BLACK, SQ_E8, SQ_H8, CASTLE_BLACK_SHORT},
+                 {BLACK, SQ_E8, SQ_A8, CASTLE_BLACK_LONG}};
+    int rights = 0;
+    for (const auto &w : wings)
+        if (squares[w.king_square] == (w.colour | KING) && squares[w.rook_square] == (w.colour | ROOK))
+            rights |= w.right;
+    return rights;
 }
 
 void save_pos(const char *name) {
@@ -108,7 +144,14 @@ void save_pos(const char *name) {
         // A board with moves played from it was playable; one without is checked as PO would.
         bool moved = memcmp(board, setup_board, sizeof board) != 0;
         if (placement[0] && (moved || kings_are_legal(black_first ? BLACK : WHITE))) {
-            fprintf(f, "PO %s%s\n", placement, black_first ? " b" : "");
+            // The castling and en-passant fields follow the side where the set-up's state is
+            // not what the placement alone gives: a right taken away, or an en-passant square.
+            const char *passant = passant_field(pass_recorded ? set_up_ply + 1 : set_up_ply);
+            if (set_up_rights != home_square_rights(setup_board) || strcmp(passant, "-") != 0)
+                fprintf(f, "PO %s %c %s %s\n", placement, black_first ? 'b' : 'w',
+                        castling_field(set_up_rights), passant);
+            else
+                fprintf(f, "PO %s%s\n", placement, black_first ? " b" : "");
             if (pass_recorded) side_field_ply = set_up_ply;
         } else {
             // A board that PO would refuse (empty, or built square by square and not yet
@@ -126,7 +169,7 @@ void save_pos(const char *name) {
         if (i != side_field_ply) fprintf(f, "%s\n", text);
         if (get_move(game_ply - i)->flags & MF_MARK) fprintf(f, "MK\n");
     }
-    fclose(f);
+    close_written_file(f, name);
 }
 
 // Brings the side pointers and the ply-0 list up to date, so that a word can be read as a move.
@@ -167,8 +210,10 @@ void load_pos(const char *name) {
         int code = parse_command(line);
         if (code == CMD_NEW_GAME || code == CMD_CLEAR) {
             new_position(code);
-        } else if (code == CMD_SKIP) {
-            if (pass_move()) redo_limit = game_ply;
+        } else if (code == CMD_SKIP || code == CMD_POSITION) {
+            // A set-up's en-passant square counts once its side to move is settled.
+            if (code == CMD_SKIP && pass_move()) redo_limit = game_ply;
+            set_up_en_passant();
         } else if (code == CMD_MARK) {
             if (MoveRecord *last = get_move(1)) last->flags |= MF_MARK;
         } else if (code > 0 && !(code & CODE_BITS) && code <= ply_count[0] &&
@@ -219,7 +264,10 @@ void write_listing(const char *name) {
     if (!f) return;
     listing = f;
     listing_column = 0;
-    // 1. Back to the start of the game.
+    // 1. Back to the start of the game, which is put back as it was when the listing is done:
+    //    the moves taken back and waiting for a replay are no part of the game in hand.
+    int end_ply = game_ply;
+    save_game_in_hand();
     step_through(WHOLE_GAME);
     judge_position();
     // 2. The comment, and the set-up board.
@@ -234,7 +282,7 @@ void write_listing(const char *name) {
         list_write("\n");
     // 3. Every move again: numbers, ".." for a black move that starts a block, diagrams after marks.
     int count = 0;
-    while (redo_move(0)) {
+    while (game_ply < end_ply && redo_move(0)) {
         int a = game_ply - 1;
         const MoveRecord *r = get_move(1);
         judge_position();
@@ -268,6 +316,7 @@ void write_listing(const char *name) {
     // 4. The final position.
     if (count != 0) list_board();
     list_write("\n");
-    fclose(f);
+    restore_game_in_hand();
     listing = nullptr;
+    close_written_file(f, name);
 }

@@ -13,6 +13,8 @@
 // is cut, so any file of bytes loads as far as it makes sense and no further.
 #pragma once
 
+#include <cstdio>
+
 // ---- Text sizes (terminator included) -------------------------------------
 constexpr int NAME_SIZE = 80;
 constexpr int FILE_BASE_CHARS = 8; // file names are cut to this many characters
@@ -58,8 +60,15 @@ void load_pgn(const char *name, int n);
 // Writes the listing of the game to the named file, replaying the game from its start.
 void write_listing(const char *name);
 
+// Closes a file a writer wrote; when a write or the close failed (a full disk), says so at
+// the console (a "telluser" line in protocol mode) and in the log.  False then.
+bool close_written_file(FILE *f, const char *name);
+
 // Returns the PGN result of the game in memory: the given game_result when it is a
 // termination marker, else the result of a game ended by the rules, else "*".
 const char *game_record_result();
 // Returns the FEN castling field of CASTLE_* rights ("-" for none).
 const char *castling_field(int rights);
+// Returns the FEN en-passant field of the set-up at the ply first (its side to move's first
+// move): the square a set-up pawn passed, while the set-up allows its capture; "-" otherwise.
+const char *passant_field(int first);

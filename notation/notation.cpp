@@ -147,13 +147,15 @@ const char *move_text(const MoveRecord *rec, int long_form) {
         append_mark(text, rec->flags);
         return text;
     }
-    // The piece as it stood before this move: a pawn on the move that promoted it.  A piece
-    // added by a set-up beyond the normal set sits in a pawn's record but was never a pawn.
+    // The piece as it stood when it made this move: a pawn on the move that promoted it and on
+    // every move before (made at plies below promoted_at).  A piece added by a set-up beyond
+    // the normal set sits in a pawn's record with promoted_at the set-up's ply, but was never
+    // a pawn: each of its moves is made at that ply or later and carries no promotion.
     int code = 0;
     if (rec->piece < PIECE_RECORDS && piece_table[rec->piece]) {
         const PieceRecord *p = piece_table[rec->piece];
         code = p->code;
-        if (p->code != p->home_code && (rec->flags & MF_PROMO) && game_ply <= p->promoted_at)
+        if (p->code != p->home_code && ((rec->flags & MF_PROMO) || game_ply < p->promoted_at))
             code = p->home_code;
     }
     bool pawn = (code & TYPE_MASK) == PAWN;

@@ -59,9 +59,7 @@ const char *castling_field(int rights) {
     return field;
 }
 
-// The en-passant field of a set-up at the ply: the square a set-up pawn passed, while the
-// set-up allows its capture; "-" otherwise.
-static const char *passant_field(int first) {
+const char *passant_field(int first) {
     if (!set_up_passant_pawn || set_up_passant_ply != first) return "-";
     int pawn = set_up_passant_pawn, step = square_at(1, 2) - square_at(1, 1);
     return square_text(setup_board[pawn] == (WHITE | PAWN) ? pawn - step : pawn + step);
@@ -173,7 +171,7 @@ void save_pgn(const char *name) {
     }
     write_item(f, &column, result);
     fputs("\n\n", f);
-    fclose(f);
+    close_written_file(f, name);
 }
 
 // ---- Reading --------------------------------------------------------------
@@ -183,6 +181,7 @@ struct PgnReader {
     FILE *file;
     unsigned char buffer[PGN_BUFFER_SIZE];
     size_t length, next;
+    long start;      // the file offset of buffer[0]
     bool line_start; // the next character begins a line
 };
 
@@ -191,6 +190,7 @@ static PgnReader reader;
 // Returns the next character of the file, or EOF.
 static int next_char() {
     if (reader.next == reader.length) {
+        reader.start += (long)reader.length;
         reader.length = fread(reader.buffer, 1, sizeof reader.buffer, reader.file);
         reader.next = 0;
         if (reader.length == 0) return EOF;
@@ -355,31 +355,42 @@ static bool is_older_fen(const char *fen) {
 // are kept: another program's game may start by capturing en passant, or have lost a right.
 // False when PO refused the text.
 static bool set_up_fen(const char *tag) {
+    char fen[PGN_TEXT_SIZE];
+    snprintf(fen, sizeof fen, "%s", tag + 5);
+    fen[strcspn(fen, "\"")] = 0; // the tag's closing quote
+    // PO reads the placement and the side; the fields after them are read here, since the
+    // older form's say nothing.
+    const char *p = fen + strspn(fen, " \t");
+    size_t placement = strcspn(p, " \t");
+    size_t gap = strspn(p + placement, " \t");
+    size_t side = strcspn(p + placement + gap, " \t");
     char line[PGN_TEXT_SIZE + 8];
-    snprintf(line, sizeof line, "PO %s", tag + 5);
-    line[strcspn(line, "\"")] = 0; // the tag's closing quote
+    snprintf(line, sizeof line, "PO %.*s", (int)(placement + gap + side), p);
     int code = parse_command(line);
     if (code == 0) return false;
-    const char *fen = line + 3;
     read_fen_fields(is_older_fen(fen) ? nullptr : fen, code == CMD_SKIP ? BLACK : WHITE);
     if (code == CMD_SKIP && pass_move()) redo_limit = game_ply;
     set_up_en_passant();
     return true;
 }
 
-void load_pgn(const char *name, int n) {
-    FILE *f = fopen(name, "r");
-    if (!f) return;
+// Starts reading the open file at the offset.
+static void start_reading(FILE *f, long offset) {
+    fseek(f, offset, SEEK_SET);
     reader.file = f;
     reader.length = reader.next = 0;
+    reader.start = offset;
     reader.line_start = true;
-    // 1. A new game; game counts the games begun, moves_seen the tokens since the last tag.
-    new_position(CMD_NEW_GAME);
-    game_comment[0] = 0;
+}
+
+// Reads games from the reader's place.  Without play: returns the file offset of the "[" that
+// begins game n, or -1 when the file holds no game n.  With play: the next game's tags and
+// moves are acted on (the reader stands at its first tag); returns 0.
+static long read_games(int n, bool play) {
+    // game counts the games begun, moves_seen the tokens since the last tag.
     int game = 0, moves_seen = 1;
     MovetextState state = {false, false};
     char text[PGN_TEXT_SIZE];
-    // 2. The file, character by character; only the wanted game's tags and moves are acted on.
     for (;;) {
         bool line_start = reader.line_start;
         int c = next_char();
@@ -390,10 +401,11 @@ void load_pgn(const char *name, int n) {
             if (moves_seen != 0) {
                 game += 1;
                 if (game > n) break;
+                if (game == n && !play) return reader.start + (long)reader.next - 1;
                 moves_seen = 0;
             }
             read_tag(text);
-            if (game == n && strncmp(text, "FEN \"", 5) == 0 && !set_up_fen(text)) state.ended = true;
+            if (play && strncmp(text, "FEN \"", 5) == 0 && !set_up_fen(text)) state.ended = true;
         } else if (c == '{') {
             skip_comment();
         } else if (c == ';') {
@@ -403,8 +415,24 @@ void load_pgn(const char *name, int n) {
         } else if (!is_separator(c) && c != ')' && c != '}' && c != ']') {
             read_token(c, text);
             moves_seen += 1;
-            if (game == n) play_token(text, &state);
+            if (play && game == n) play_token(text, &state);
         }
+    }
+    return play ? 0 : -1;
+}
+
+void load_pgn(const char *name, int n) {
+    FILE *f = fopen(name, "r");
+    if (!f) return;
+    // 1. A game the file does not hold leaves the game in hand, as a missing file does.
+    start_reading(f, 0);
+    long offset = read_games(n, false);
+    if (offset >= 0) {
+        // 2. A new game, and that game's tags and moves.
+        start_reading(f, offset);
+        new_position(CMD_NEW_GAME);
+        game_comment[0] = 0;
+        read_games(1, true);
     }
     // 3. Done.
     fclose(f);

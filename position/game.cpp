@@ -384,6 +384,27 @@ void restore_position() {
     ending_code = saved.ending_code;
 }
 
+// The rest of the game in hand, beside save_position's copy.
+static HistoryEntry saved_history[HISTORY_SIZE];
+static long saved_srch, saved_captures, saved_gen;
+
+void save_game_in_hand() {
+    save_position();
+    memcpy(saved_history, game_history, sizeof game_history);
+    saved_srch = stat_srch;
+    saved_captures = stat_captures;
+    saved_gen = stat_gen;
+}
+
+void restore_game_in_hand() {
+    restore_position();
+    memcpy(game_history, saved_history, sizeof game_history);
+    generate_game_moves();
+    stat_srch = saved_srch;
+    stat_captures = saved_captures;
+    stat_gen = saved_gen;
+}
+
 bool material_is_dead() {
     int minors = 0, knights = 0, light = 0, dark = 0;
     for (const SideRecord *side : {(const SideRecord *)&white_side, (const SideRecord *)&black_side}) {

@@ -52,6 +52,13 @@ int generate_game_moves();
 void save_position();
 // Puts back the game position kept by the last save_position.
 void restore_position();
+// Keeps a copy of the whole game in hand: the position (as save_position keeps it), the
+// history window with its marks and the taken-back moves waiting for a replay, the redo
+// limit and the node counters, so that a writer that steps through the game can put it
+// back exactly with restore_game_in_hand.  Uses save_position's copy.
+void save_game_in_hand();
+// Puts back the game kept by the last save_game_in_hand and lists its legal moves again.
+void restore_game_in_hand();
 // The castling rights of the position (CASTLE_* bits): king and rook unmoved on their squares.
 int unmoved_castling_rights();
 // Tells whether neither side can ever mate: at most one minor piece in all, or

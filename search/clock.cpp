@@ -64,7 +64,10 @@ static void switch_clocks() {
     if (!protocol_mode && after_move && is_side(moved) && moved != next)
         side_clock_ms[moved] += level_increment_ms;
     if (level_moves == 1) {
-        if (!set_since_switch[next]) side_clock_ms[next] = level_seconds * 1000L;
+        // A fixed time for every move, not for a turn that ended on the same position (a save,
+        // a load), nor over a clock set since the last turn (WT, BT, a file's or the GUI's).
+        if (game_ply != last_switch_ply && !set_since_switch[next])
+            side_clock_ms[next] = level_seconds * 1000L;
     } else if (!protocol_mode && level_moves >= 2 && level_moves < SUDDEN_DEATH) {
         if (game_ply > 2 * level_moves && game_ply % TOP_UP_PERIOD == 1 && game_ply == last_switch_ply + 1) {
             long share = level_seconds * 1000L * TOP_UP_MOVES / level_moves;

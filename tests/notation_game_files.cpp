@@ -24,6 +24,7 @@
 #include "position/start_up.h"
 #include "search/clock.h"
 #include "search/search_state.h"
+#include "tests/pgn_extract.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
 
@@ -92,29 +93,6 @@ void write_file(const std::string &path, const std::string &text) {
     fclose(f);
 }
 
-// Returns the FEN of the game position, less the two counters.
-std::string engine_fen() {
-    prepare();
-    std::string placement = forsyth_text(board, 1);
-    placement.resize(placement.size() - 2); // the " w" the placement writer always adds
-    std::string fen = placement + (side_to_move->colour == WHITE ? " w " : " b ");
-    fen += castling_field(unmoved_castling_rights());
-    // En passant: only where the capture is legal, as pgn-extract --nofauxep writes it.
-    std::string ep = "-";
-    for (int slot = 1; slot <= ply_count[0]; slot++)
-        if (move_stack[slot]->flags & MF_EN_PASSANT) ep = square_text(move_stack[slot]->to);
-    return fen + " " + ep;
-}
-
-// Returns the first four fields of a FEN.
-std::string four_fields(const std::string &fen) {
-    std::istringstream in(fen);
-    std::string out, field;
-    for (int i = 0; i < 4 && in >> field; i++)
-        out += (i ? " " : "") + field;
-    return out;
-}
-
 // Returns the date of the day as the PGN Date tag writes it.
 std::string today() {
     time_t now = time(nullptr);
@@ -145,38 +123,6 @@ struct InDirectory {
     InDirectory(const InDirectory &) = delete;
     InDirectory &operator=(const InDirectory &) = delete;
 };
-
-// Returns the path of pgn-extract (on PATH or in /usr/games), "" when it is not installed.
-
-// pgn-extract is the independent PGN reader: under CI (where .ci/run installs it) its absence
-// fails the test; elsewhere the test is skipped with the reason.
-#define REQUIRE_PGN_EXTRACT(path)                                                                            \
-    std::string path = installed_program("pgn-extract");                                                     \
-    if (path.empty()) {                                                                                      \
-        if (getenv("CI")) FAIL() << "pgn-extract is not installed (.ci/run installs Debian's pgn-extract)";  \
-        GTEST_SKIP() << "pgn-extract is not installed (apt-get install pgn-extract)";                        \
-    }
-
-// What pgn-extract made of a file: its diagnostics and the FEN it gives for the final position.
-struct ExtractReport {
-    std::string diagnostics, final_fen, output;
-};
-
-// Reads a file with pgn-extract, silent but for errors, writing the final FEN after the last move.
-ExtractReport extract(const std::string &extract, const std::string &dir, const std::string &file,
-                      bool nulls) {
-    std::string log = dir + "/extract.log", out = dir + "/extract.pgn";
-    std::string command = extract + " -s -F --nofauxep" + (nulls ? " --allownullmoves" : "") + " -l" + log +
-                          " -o" + out + " " + file + " >/dev/null 2>&1";
-    ExtractReport r;
-    if (system(command.c_str()) != 0) r.diagnostics = "pgn-extract did not run: " + command;
-    r.diagnostics += read_file(log);
-    r.output = read_file(out);
-    size_t open = r.output.rfind("{ \"");
-    size_t close = open == std::string::npos ? open : r.output.find("\" }", open);
-    if (close != std::string::npos) r.final_fen = r.output.substr(open + 3, close - open - 3);
-    return r;
-}
 
 // Returns the moves of the game as (from, to, the flags a file keeps) for comparisons.
 std::vector<std::string> game_moves() {
@@ -615,12 +561,12 @@ TEST(GameFilesPgn, TheGamesOfOtherProgramsPlayToTheirFinalPositions) {
         EXPECT_EQ(engine_fen(), g.fen) << "game " << g.number;
         EXPECT_EQ((game_flags & GF_SET_UP) != 0, g.number == 3);
     }
-    // A number past the last game loads the start position.
+    // A number past the last game is skipped like a missing file: the game in hand stays.
     new_game();
     ASSERT_TRUE(play("e4"));
     load_pgn(name.c_str(), 5);
-    EXPECT_EQ(game_ply, 1);
-    EXPECT_EQ(engine_fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    EXPECT_EQ(game_ply, 2);
+    EXPECT_EQ(engine_fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
 }
 
 TEST(GameFilesPgn, BadFilesNeverCrashOrOverflow) {
@@ -751,6 +697,85 @@ TEST(GameFilesListing, MarksSetUpAndCommentsGiveDiagramsAndNewBlocks) {
                                    diagram(final_rows) + "\n");
 }
 
+namespace {
+
+// What a file writer must leave as it found it: the position, the history window with its
+// marks and the moves waiting for a replay, the redo limit, the set-up ply, the side to move.
+struct GameInHand {
+    int squares[BOARD_SQUARES];
+    std::vector<PieceRecord> pieces;
+    std::vector<HistoryEntry> history;
+    int game_ply, redo_limit, set_up_ply, colour;
+    uint32_t key;
+};
+
+GameInHand game_in_hand() {
+    GameInHand g;
+    memcpy(g.squares, board, sizeof board);
+    g.pieces.assign(piece_block, piece_block + PIECE_RECORDS);
+    g.history.assign(game_history, game_history + HISTORY_SIZE);
+    g.game_ply = game_ply;
+    g.redo_limit = redo_limit;
+    g.set_up_ply = set_up_ply;
+    g.colour = side_to_move->colour;
+    g.key = hash_key;
+    return g;
+}
+
+::testing::AssertionResult same_game(const GameInHand &a, const GameInHand &b) {
+    if (memcmp(a.squares, b.squares, sizeof a.squares) != 0) return ::testing::AssertionFailure() << "board";
+    if (memcmp(a.pieces.data(), b.pieces.data(), a.pieces.size() * sizeof(PieceRecord)) != 0)
+        return ::testing::AssertionFailure() << "piece records";
+    if (memcmp(a.history.data(), b.history.data(), a.history.size() * sizeof(HistoryEntry)) != 0)
+        return ::testing::AssertionFailure() << "history";
+    if (a.game_ply != b.game_ply || a.redo_limit != b.redo_limit || a.set_up_ply != b.set_up_ply ||
+        a.colour != b.colour || a.key != b.key)
+        return ::testing::AssertionFailure() << "ply " << a.game_ply << "/" << b.game_ply << ", redo limit "
+                                             << a.redo_limit << "/" << b.redo_limit;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(GameFilesListing, TheGameInHandIsAsItWasAfterTheListing) {
+    const struct {
+        const char *what, *fen, *moves;
+        int taken_back, marked_ply; // 0: no mark
+        const char *listed;         // the end of the move list: it ends at the game in hand
+    } games[] = {
+        {"UN after four moves", "startpos", "e4 e5 Nf3 Nc6", 2, 0, "\n\n1 e4 e5 \n\n"},
+        {"TB after four moves", "startpos", "e4 e5 Nf3 Nc6", 1, 0, "\n\n1 e4 e5 2 Nf3 \n\n"},
+        {"nothing taken back", "startpos", "e4 e5 Nf3 Nc6", 0, 0, "\n\n1 e4 e5 2 Nf3 Nc6 \n\n"},
+        {"a promotion taken back", "startpos", "e4 d5 exd5 c6 dxc6 Nf6 cxb7 Nbd7 bxa8=Q", 1, 0,
+         "\n\n1 e4 d5 2 exd5 c6 3 dxc6 Nf6 4 cxb7 Nbd7 \n\n"},
+        {"a set-up with black to move, a mark", "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", "Kd7 e4 Kc6 e5 Kd5", 2, 3,
+         "\n2 .. Kc6 \n\n"},
+        {"a square edited in the game", "startpos", "e4 e5 SQ:a8= Nf3 Nc6 Bc4", 2, 0, "\n2 Nf3 \n\n"},
+    };
+    std::string dir = make_run_directory(), name = dir + "/in_hand.LST";
+    for (const auto &g : games) {
+        set_up(g.fen);
+        ASSERT_TRUE(play(g.moves)) << g.what;
+        std::string end_fen = engine_fen();
+        if (g.marked_ply) get_move(game_ply - g.marked_ply)->flags |= MF_MARK;
+        for (int i = 0; i < g.taken_back; i++)
+            ASSERT_EQ(take_back(), 1) << g.what;
+        prepare();
+        GameInHand before = game_in_hand();
+        write_listing(name.c_str());
+        EXPECT_TRUE(same_game(game_in_hand(), before)) << g.what;
+        std::string text = read_file(name);
+        EXPECT_NE(text.find(g.listed), std::string::npos) << g.what << "\n" << text;
+        // The moves taken back still wait for their replay.
+        for (int i = 0; i < g.taken_back; i++) {
+            ASSERT_EQ(redo_move(0), 1) << g.what;
+            prepare();
+        }
+        EXPECT_EQ(redo_move(0), 0) << g.what;
+        EXPECT_EQ(engine_fen(), end_fen) << g.what;
+    }
+}
+
 TEST(GameFilesListing, ALongGameWrapsAt72Columns) {
     new_game();
     ASSERT_TRUE(play(LONG_GAME));
@@ -840,4 +865,61 @@ TEST(GameFilesPos, NoMoveIsPlayedOnABoardStillBeingBuilt) {
     new_game();
     load_pos(again.c_str());
     EXPECT_EQ(engine_fen(), "8/8/8/8/8/8/8/4K3 w - -");
+}
+
+TEST(GameFilesPos, ASetUpsCastlingRightsAndEnPassantSquareComeBack) {
+    // PO reads the fields after the side as the protocol's setboard does; the script writes
+    // them where the placement alone would give another state.
+    const struct {
+        const char *what, *fen;
+        bool protocol; // given by a GUI's setboard
+        const char *moves, *po_line;
+    } games[] = {
+        {"setboard without white's long castling", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", true, "",
+         "PO r3k2r48R3K2R w Kq -\n"},
+        {"the same at the console", "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", false, "",
+         "PO r3k2r48R3K2R w Kq -\n"},
+        {"black to move, moves after it", "r3k2r/p7/8/8/8/8/P7/R3K2R b Kq - 0 1", false, "a6 a3",
+         "PO r3k2rp39P7R3K2R b Kq -\n"},
+        {"white captures en passant first", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+         true, "exf6 Nxf6", "PO rnbqkbnrppp1p1pp11pPp18PPPP1PPPRNBQKBNR w KQkq f6\n"},
+        {"black captures en passant first", "rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 2",
+         false, "exd3", "PO rnbqkbnrpppp1ppp19Pp11PPP1PPPPRNBQKBNR b KQkq d3\n"},
+        {"all the rights the placement gives: no fields", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", false, "",
+         "PO r3k2r48R3K2R b\n"},
+    };
+    std::string dir = make_run_directory(), name = dir + "/fields.POS";
+    for (const auto &g : games) {
+        new_game();
+        protocol_mode = g.protocol;
+        char line[128];
+        snprintf(line, sizeof line, "PO %s", g.fen);
+        int code = parse_command(line);
+        protocol_mode = false;
+        ASSERT_NE(code, 0) << g.what;
+        if (code == CMD_SKIP) pass_move();
+        set_up_en_passant();
+        std::string set_up_fen = engine_fen();
+        EXPECT_EQ(set_up_fen, four_fields(g.fen)) << g.what;
+        ASSERT_TRUE(play(g.moves)) << g.what;
+        std::string fen = engine_fen();
+        std::vector<std::string> moves = game_moves();
+        remove(name.c_str());
+        save_pos(name.c_str());
+        std::string saved = read_file(name);
+        EXPECT_NE(saved.find("\nSP N\n" + std::string(g.po_line)), std::string::npos) << g.what << "\n"
+                                                                                      << saved;
+        new_game();
+        load_pos(name.c_str());
+        EXPECT_EQ(engine_fen(), fen) << g.what << "\n" << saved;
+        EXPECT_EQ(game_moves(), moves) << g.what << "\n" << saved;
+        // Back at the set-up, the rights and the square are the set-up's.
+        step_through(-100000);
+        EXPECT_EQ(engine_fen(), set_up_fen) << g.what << "\n" << saved;
+    }
+    // A script without the fields loads as before: the home-square rule gives the rights.
+    write_file(name, "PO r3k2r48R3K2R\n");
+    new_game();
+    load_pos(name.c_str());
+    EXPECT_EQ(engine_fen(), "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
 }

@@ -75,6 +75,15 @@ TEST(NotationText, APromotedPawnWritesAsAPawnUpToItsPromotion) {
     MoveRecord promotion = {13, 35, 25, 0, MF_PROMO_Q, 0};
     game_ply = 15;
     EXPECT_STREQ(move_text(&promotion, 0), "e8=Q ");
+    // Its moves before the promotion are a pawn's, in both forms.
+    MoveRecord earlier[] = {{13, 85, 65, 0, 0, 0}, {13, 45, 34, 14, 0, 0}};
+    game_ply = 1;
+    EXPECT_STREQ(move_text(&earlier[0], 0), "e4 ");
+    EXPECT_STREQ(move_text(&earlier[0], 1), " e2-e4 ");
+    game_ply = 13;
+    EXPECT_STREQ(move_text(&earlier[1], 0), "exd7 ");
+    EXPECT_STREQ(move_text(&earlier[1], 1), " e6xd7 ");
+    game_ply = 15;
     MoveRecord later = {13, 25, 21, 0, 0, 0};
     game_ply = 17;
     EXPECT_STREQ(move_text(&later, 0), "Qa8 ");

@@ -1,7 +1,8 @@
 // Fuzz target: the game-file readers on any file.  The first byte chooses the reader (PGN
 // with a game number, or the .POS script); the rest is the file.  Whatever it holds, the
-// position it leaves is consistent, and the game saved and read back again ends on the
-// same board.
+// position it leaves is consistent, writing its listing leaves the game as it was, and the
+// game saved and read back again ends on the same board and, where the board can be played,
+// the same side to move and castling rights.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "frontend/input.h"
 #include "notation/game_files.h"
 #include "position/board.h"
+#include "position/game.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -42,6 +44,26 @@ bool asks_for_table(const uint8_t *data, size_t size) {
     return false;
 }
 
+// What the game in hand must keep through a listing, and through a save and a load.
+struct GameState {
+    int squares[BOARD_SQUARES];
+    int game_ply, redo_limit, colour, rights, playable;
+    uint32_t key;
+};
+
+GameState game_state_now() {
+    set_sides(); // as the turn's end does: a loader may leave the pointers of its last set-up behind
+    GameState g;
+    memcpy(g.squares, board, sizeof board);
+    g.game_ply = game_ply;
+    g.redo_limit = redo_limit;
+    g.colour = side_to_move->colour;
+    g.rights = unmoved_castling_rights();
+    g.key = hash_key;
+    g.playable = kings_are_legal(g.colour);
+    return g;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -60,8 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     else
         load_pos(name.c_str());
     fuzz_check(pgn ? "load_pgn" : "load_pos");
-    int squares[BOARD_SQUARES];
-    memcpy(squares, board, sizeof board);
+    GameState loaded = game_state_now();
+    // The listing steps through the game and puts it back.
+    std::string listing = "/tmp/zornet_fuzz_" + std::to_string(getpid()) + ".LST";
+    write_listing(listing.c_str());
+    remove(listing.c_str());
+    fuzz_check("write_listing");
+    GameState listed = game_state_now();
+    fuzz_expect(memcmp(&listed, &loaded, sizeof listed) == 0, "writing the listing changed the game");
     // The game as saved reads back to the same board.
     remove(again.c_str());
     if (pgn) {
@@ -72,7 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         load_pos(again.c_str());
     }
     fuzz_check(pgn ? "load_pgn of a saved record" : "load_pos of a saved script");
-    fuzz_expect(memcmp(squares, board, sizeof board) == 0, "a saved game read back to another board");
+    GameState again_loaded = game_state_now();
+    fuzz_expect(memcmp(loaded.squares, board, sizeof board) == 0, "a saved game read back to another board");
+    // A board still being built square by square has no side to move that could play, nor rights to keep.
+    if (loaded.playable) {
+        fuzz_expect(again_loaded.colour == loaded.colour,
+                    "a saved game read back with the other side to move");
+        fuzz_expect(again_loaded.rights == loaded.rights,
+                    "a saved game read back with other castling rights");
+    }
     remove(name.c_str());
     remove(again.c_str());
     return 0;
