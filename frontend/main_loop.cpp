@@ -86,6 +86,8 @@ void read_command_line(int argc, char **argv) {
                 save_on_quit = true;
                 break;
             default:
+                // Standard error only: a protocol's standard output stays clean.
+                fprintf(stderr, "zornet: unknown option %s ignored (zornet --help lists the options)\n", arg);
                 break;
             }
         } else if (strcasecmp(arg, "xboard") == 0 || strcasecmp(arg, "winboard") == 0) {

@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "common/ports.h"
 #include "frontend/commands.h"
+#include "frontend/tester_commands.h"
 #include "frontend/uci.h"
 #include "notation/notation.h"
 #include "position/board.h"
@@ -172,6 +173,7 @@ static void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap) {
 static char last_thinking[THINKING_LINE_SIZE];
 
 void show_thinking(int depth, int number, int score) {
+    note_suite_choice(number); // a test suite times the choices
     // The depth for the announcement.
     shown_depth = depth;
     // A first mated score is not shown (an iteration cut off before its first move ends so).

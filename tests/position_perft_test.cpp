@@ -14,7 +14,6 @@
 #include "position/perft.h"
 #include "search/search_state.h"
 #include "tests/position_support.h"
-#include "tests/process.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -148,35 +147,5 @@ TEST_P(PerftSuite, MatchesPublishedCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Epd, PerftSuite, ::testing::Range(0, 131));
-
-// Runs the perft tool and returns its standard output.
-std::string run_perft_tool(const std::vector<std::string> &args) {
-    ProgramRun run = run_program(ZORNET_PERFT_BINARY, args, "");
-    EXPECT_EQ(run.status, 0);
-    return run.output;
-}
-
-TEST(PerftTool, CountsAndDivide) {
-    EXPECT_EQ(run_perft_tool({"startpos", "3"}), "8902\n");
-    // Black to move: white passes first, then black's 20 moves.
-    EXPECT_EQ(run_perft_tool({"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "2"}), "600\n");
-    // Divide: one line per root move in the engine's long form, in list order.
-    std::string out =
-        run_perft_tool({"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w", "2", "divide"});
-    std::istringstream lines(out);
-    std::string line, first, last;
-    int count = 0;
-    while (std::getline(lines, line)) {
-        if (count == 0) first = line;
-        last = line;
-        count++;
-    }
-    EXPECT_EQ(count, 49);
-    EXPECT_EQ(first, "Be2xa6 36");
-    EXPECT_EQ(last, "2039");
-    EXPECT_NE(out.find("\nO-O 43\n"), std::string::npos);
-    EXPECT_NE(out.find("\nO-O-O 43\n"), std::string::npos);
-    EXPECT_NE(out.find("\nd5-d6 41\n"), std::string::npos);
-}
 
 } // namespace

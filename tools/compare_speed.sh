@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Compares the speed of the current tree with an older commit.
+# Compares the speed of the current tree with an older commit, or of any two builds.
 #
-#   bash tools/compare_speed.sh [-p pairs] [-c core] [-d depth] <commit>
+#   bash tools/compare_speed.sh [-p pairs] [-c core] [-d depth] [-t wall|cpu] [-n newer] <older>
 #
-# Builds <commit> (Release) in a temporary worktree beside the current tree and the current
-# tree itself (build/release), then runs zornet-bench and `zornet-perft startpos 5` of the
-# old and the new build alternately on one pinned core, <pairs> times (7 by default; the
-# order within a pair alternates).  Each pair gives a speed ratio old time / new time, from
-# the times the tools print themselves; the median of each kind is printed last.  Absolute
-# speeds vary from run to run on a shared machine, ratios of runs taken side by side hold.
+# <older> and <newer> (the -n option; by default the current tree, built in build/release) are
+# each a commit, built (Release) in a temporary worktree beside the current tree, or a build
+# directory that already holds zornet-bench and zornet-perft (a profile-guided build, say).
+# Then runs zornet-bench and `zornet-perft startpos 5` of the old and the new build
+# alternately on one pinned core, <pairs> times (7 by default; the order within a pair
+# alternates).  Each pair gives a speed ratio old time / new time, from the times the tools
+# print themselves (-t wall, the default) or from the processor time of each run (-t cpu:
+# user and system seconds, which other work on the same core does not stretch); the median
+# of each kind is printed last.  Absolute speeds vary from run to run on a shared machine,
+# ratios of runs taken side by side hold.
 # The node counts of both builds must agree (the bench signature and the perft count):
 # a difference fails the run.
 set -euo pipefail
@@ -16,53 +20,90 @@ set -euo pipefail
 pairs=7
 core=2
 depth=9
-while getopts "p:c:d:" opt; do
+clock=wall
+newer=
+while getopts "p:c:d:t:n:" opt; do
     case "$opt" in
     p) pairs=$OPTARG ;;
     c) core=$OPTARG ;;
     d) depth=$OPTARG ;;
+    t) clock=$OPTARG ;;
+    n) newer=$OPTARG ;;
     *) exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-if [ $# -ne 1 ]; then
-    echo "usage: bash tools/compare_speed.sh [-p pairs] [-c core] [-d depth] <commit>" >&2
+if [ $# -ne 1 ] || { [ "$clock" != wall ] && [ "$clock" != cpu ]; }; then
+    echo "usage: bash tools/compare_speed.sh [-p pairs] [-c core] [-d depth] [-t wall|cpu] [-n newer] <older>" >&2
     exit 2
 fi
-commit=$1
+older=$1
 
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 cd "$root"
 jobs=$(nproc)
-if [ "$jobs" -gt 8 ]; then jobs=8; fi # the machine is shared: eight jobs at most
+if [ "$jobs" -gt 6 ]; then jobs=6; fi # the machine is shared: six jobs at most
 
-old_tree=$(mktemp -d "${TMPDIR:-/tmp}/zornet-old.XXXXXX")
+trees=()
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/zornet-speed.XXXXXX")
 cleanup() {
-    git worktree remove --force "$old_tree" 2>/dev/null || rm -rf "$old_tree"
+    local tree
+    for tree in "${trees[@]}"; do
+        git worktree remove --force "$tree" 2>/dev/null || rm -rf "$tree"
+    done
+    rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-echo "building $commit in $old_tree"
-git worktree add --detach --quiet "$old_tree" "$commit"
 build() {
     cmake -S "$1" -B "$1/$2" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$1/$2" -j "$jobs" --target zornet-bench zornet-perft >/dev/null
 }
-build "$old_tree" build/release
-echo "building the current tree"
-build "$root" build/release
-old_bin=$old_tree/build/release
-new_bin=$root/build/release
+# Sets the variable named by $3 to the directory of one side's tools: a build directory as it
+# is, or a commit built in a temporary worktree.
+tools_of() {
+    if [ -x "$1/zornet-bench" ] && [ -x "$1/zornet-perft" ]; then
+        echo "using the build in $1"
+        printf -v "$3" "%s" "$(cd "$1" && pwd)"
+        return
+    fi
+    local tree
+    tree=$(mktemp -d "${TMPDIR:-/tmp}/zornet-$2.XXXXXX")
+    trees+=("$tree")
+    echo "building $1 in $tree"
+    git worktree add --detach --quiet "$tree" "$1"
+    build "$tree" build/release
+    printf -v "$3" "%s" "$tree/build/release"
+}
+tools_of "$older" old old_bin
+if [ -n "$newer" ]; then
+    tools_of "$newer" new new_bin
+else
+    echo "building the current tree"
+    build "$root" build/release
+    new_bin=$root/build/release
+fi
 
 pin() { taskset -c "$core" "$@"; }
 
-# Prints "<time> <nodes>" of one bench run (the search time the bench reports).
-bench_run() {
-    pin "$1/zornet-bench" -d "$depth" | awk '/^Total:/ { t = $(NF-3) } /^Bench:/ { n = $2 } END { print t, n }'
+# Runs a command pinned, its output in $scratch/out and $scratch/err; prints its user and
+# system seconds together.
+timed_run() {
+    local TIMEFORMAT='%3U %3S'
+    { time pin "$@" >"$scratch/out" 2>"$scratch/err"; } 2>&1 | awk '{ printf "%.3f\n", $1 + $2 }'
 }
-# Prints "<time> <nodes>" of one perft run (from its report on standard error).
+# Prints "<time> <nodes>" of one bench run (the search time the bench reports, or its processor time).
+bench_run() {
+    local cpu
+    cpu=$(timed_run "$1/zornet-bench" -d "$depth")
+    awk -v clock="$clock" -v cpu="$cpu" '/^Total:/ { t = $(NF-3) } /^Bench:/ { n = $2 }
+        END { print (clock == "cpu" ? cpu : t), n }' "$scratch/out"
+}
+# Prints "<time> <nodes>" of one perft run (from its report on standard error, or its processor time).
 perft_run() {
-    pin "$1/zornet-perft" startpos 5 2>&1 >/dev/null | awk '{ print $4, $1 }'
+    local cpu
+    cpu=$(timed_run "$1/zornet-perft" startpos 5)
+    awk -v clock="$clock" -v cpu="$cpu" '{ print (clock == "cpu" ? cpu : $4), $1 }' "$scratch/err"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -94,6 +135,6 @@ for ((i = 1; i <= pairs; i++)); do
     printf "%-5s %-22s %-22s %-8s %-22s %-22s %-8s\n" "$i" "$bo_t $bo_n" "$bn_t $bn_n" "$br" "$po_t $po_n" \
         "$pn_t $pn_n" "$pr"
 done
-echo "median speed ratio (old time / new time), $pairs pairs on core $core:"
+echo "median speed ratio (old time / new time, $clock clock), $pairs pairs on core $core:"
 echo "  zornet-bench -d $depth:       $(printf "%s\n" "${bench_ratios[@]}" | median)"
 echo "  zornet-perft startpos 5: $(printf "%s\n" "${perft_ratios[@]}" | median)"

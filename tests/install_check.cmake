@@ -1,0 +1,26 @@
+# Installs the build tree BUILD_DIR into the scratch prefix PREFIX and checks what lands
+# there: exactly the engine in bin/, which answers --version, and its manual page in
+# share/man/man6, which groff formats without a warning (when groff is there).
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+if(NOT installed STREQUAL "bin/zornet;share/man/man6/zornet.6")
+  message(FATAL_ERROR "installed files: ${installed}")
+endif()
+execute_process(COMMAND "${PREFIX}/bin/zornet" --version OUTPUT_VARIABLE version RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT version MATCHES "^ZORNET [0-9]+\\.[0-9]+")
+  message(FATAL_ERROR "the installed zornet answers --version with ${status}: ${version}")
+endif()
+find_program(GROFF groff)
+if(GROFF)
+  execute_process(COMMAND "${GROFF}" -man -ww -z "${PREFIX}/share/man/man6/zornet.6" ERROR_VARIABLE warnings)
+  if(warnings)
+    message(FATAL_ERROR "groff warns about the manual page: ${warnings}")
+  endif()
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
