@@ -24,7 +24,7 @@ static bool is_move_list_mark(const char *word) {
 
 // Plays a move list from the start on the referee's board; nullptr, or why it is refused.
 static const char *play_move_list(const char *text) {
-    static char why[160];
+    static char why[256];
     set_up_start("startpos");
     char words[OPENING_LINE_SIZE];
     snprintf(words, sizeof words, "%s", text);
@@ -43,7 +43,7 @@ static const char *play_move_list(const char *text) {
         if (!*move || is_move_list_mark(move)) continue;
         int slot = find_engine_move(move);
         if (!slot) {
-            snprintf(why, sizeof why, "\"%.40s\" is not a legal move in %.100s", move, position_fen());
+            snprintf(why, sizeof why, "\"%.40s\" is not a legal move in %.127s", move, position_fen());
             return why;
         }
         play_game_move(slot);

@@ -54,9 +54,10 @@ double score_deviation(const ScoreSample *s) { return s->units ? std::sqrt(s->va
 double elo_error(const MatchCounts *c, int model, double *elo) {
     double score = game_score(c);
     *elo = elo_of_score(score);
-    // Before the first whole pair the games alone give the deviation.
+    // One unit has no spread to measure: before two whole pairs the games give the deviation.
     ScoreSample s = score_sample(c, model);
-    if (s.units == 0) s = score_sample(c, MODEL_TRINOMIAL);
+    if (s.units < 2) s = score_sample(c, MODEL_TRINOMIAL);
+    if (s.units < 2) return INFINITY;
     double spread = Z_95 * score_deviation(&s);
     double low = score - spread, high = score + spread;
     if (low <= 0 || high >= 1) return INFINITY;

@@ -53,7 +53,7 @@ ScoreSample score_sample(const MatchCounts *c, int model);
 // Returns the standard deviation of the mean score per game: the square root of variance / units.
 double score_deviation(const ScoreSample *s);
 // Returns the Elo of the games' score and its 95 % error from the model's deviation (the games'
-// before the first whole pair; infinite when the interval reaches 0 or 1).
+// before two whole pairs; infinite before two games or when the interval reaches 0 or 1).
 double elo_error(const MatchCounts *c, int model, double *elo);
 // Returns the log-likelihood ratio of H1 (elo1) against H0 (elo0).
 double sprt_llr(const MatchCounts *c, int model, double elo0, double elo1);

@@ -44,19 +44,22 @@ TEST(MatchStats, EloAndItsErrorFromTheScoreAndItsDeviation) {
          29.2591943},
         {"those games alone", counts(76, 80, 44, {2, 10, 50, 30, 8}), MODEL_TRINOMIAL, 56.0714813,
          37.6096925},
-        {"no whole pair yet: the games' deviation", counts(3, 2, 1), MODEL_PENTANOMIAL, 120.4119983,
-         334.5463387},
+        {"one pair has no spread: the games' deviation", counts(3, 2, 1, {0, 0, 1, 0, 0}), MODEL_PENTANOMIAL,
+         120.4119983, 334.5463387},
     };
     for (const auto &r : rows) {
         double elo, error = elo_error(&r.c, r.model, &elo);
         EXPECT_NEAR(elo, r.elo, 1e-4) << r.name;
         EXPECT_NEAR(error, r.error, 1e-4) << r.name;
     }
-    // An interval that reaches a score of 0 or 1 has no finite width.
+    // One game, or an interval that reaches a score of 0 or 1, has no finite width.
     double elo;
     MatchCounts all_won = counts(10, 0, 0, {0, 0, 0, 0, 5});
     EXPECT_EQ(elo_error(&all_won, MODEL_PENTANOMIAL, &elo), INFINITY);
     EXPECT_EQ(elo, INFINITY);
+    MatchCounts one_game = counts(0, 1, 0);
+    EXPECT_EQ(elo_error(&one_game, MODEL_TRINOMIAL, &elo), INFINITY);
+    EXPECT_EQ(elo, 0);
     MatchCounts all_lost = counts(0, 0, 10);
     EXPECT_EQ(elo_error(&all_lost, MODEL_TRINOMIAL, &elo), INFINITY);
     EXPECT_EQ(elo, -INFINITY);
