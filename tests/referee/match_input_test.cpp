@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/referee/referee_protocol.h"
 #include "tests/referee/referee_rules.h"
 #include "tests/test_files.h"
 #include "tools/match_openings.h"
@@ -83,6 +84,19 @@ TEST(MatchInput, OpeningsFileWithCommentsAndItsFaults) {
     EXPECT_FALSE(read_openings(write("bad.txt", "1. d4 d5\n1. e4 e5 2. Ke3\n").c_str()));
     EXPECT_FALSE(read_openings(write("empty.txt", "# nothing\n").c_str()));
     EXPECT_FALSE(read_openings((dir + "/missing.txt").c_str()));
+}
+
+TEST(MatchInput, TheCommittedOpeningsAreBalancedPlayableStarts) {
+    ASSERT_TRUE(read_openings(ZORNET_REFEREE_DATA "/match_openings.fen"));
+    EXPECT_EQ(opening_count, 300);
+    for (int i = 0; i < opening_count; i++) {
+        ASSERT_EQ(set_up_start(opening_fens[i]), nullptr) << opening_fens[i];
+        // fairymax has no setboard: the edit commands must carry every one.
+        EXPECT_TRUE(edit_can_carry()) << opening_fens[i];
+        EXPECT_FALSE(side_in_check()) << opening_fens[i];
+        for (int k = 0; k < i; k++)
+            ASSERT_STRNE(opening_fens[k], opening_fens[i]);
+    }
 }
 
 } // namespace
