@@ -20,8 +20,7 @@
 MatchCounts match_counts;
 int match_faults = 0;
 
-// Game states.
-constexpr int8_t GAME_WAITING = 0;
+// Game states (0: not started yet).
 constexpr int8_t GAME_RUNNING = 1;
 constexpr int8_t GAME_DONE = 2;
 constexpr int8_t GAME_DROPPED = 3; // stopped in flight, not counted
@@ -48,7 +47,6 @@ static char scratch_dir[PATH_SIZE];             // the games' PGN files until th
 static char engine_names[ENGINE_COUNT][ENGINE_NAME_SIZE];
 static int next_game = 1;     // the next game to start
 static int next_pgn_game = 1; // the next game the PGN file takes
-static int game_limit = 0;
 static int decision = SPRT_CONTINUE;
 static bool stopping = false;
 static bool setup_failed = false; // a game could not be played
@@ -425,7 +423,6 @@ int run_games() {
     MatchPlan &p = match_plan;
     if (p.games == 0) p.games = p.sprt ? DEFAULT_SPRT_GAMES : 2 * opening_count;
     if (p.games > MAX_MATCH_GAMES) p.games = MAX_MATCH_GAMES;
-    game_limit = p.games;
     int status = check_plan();
     if (status >= 0) return status;
     if (p.log_dir && mkdir(p.log_dir, 0755) != 0 && errno != EEXIST) {
@@ -438,7 +435,7 @@ int run_games() {
     signal(SIGTERM, stop_on_signal);
     printf("Match: engine 1 \"%s\" v engine 2 \"%s\", control %s, %d game%s at most, %d at a time, %d "
            "opening%s",
-           p.engine_command[0], p.engine_command[1], p.control_given, game_limit, game_limit == 1 ? "" : "s",
+           p.engine_command[0], p.engine_command[1], p.control_given, p.games, p.games == 1 ? "" : "s",
            p.concurrency, opening_count, opening_count == 1 ? "" : "s");
     if (p.sprt) printf(", SPRT elo0 %g elo1 %g alpha %g beta %g", p.elo0, p.elo1, p.alpha, p.beta);
     printf(", %s\n", p.model == MODEL_PENTANOMIAL ? "pentanomial" : "trinomial");
@@ -446,7 +443,7 @@ int run_games() {
     for (;;) {
         for (Slot &s : slots) {
             if (&s - slots >= p.concurrency) break;
-            if (s.pid != 0 || stopping || next_game > game_limit) continue;
+            if (s.pid != 0 || stopping || next_game > p.games) continue;
             if (!start_game(&s, next_game)) {
                 setup_failed = true;
                 stop_running_games();
