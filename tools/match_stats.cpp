@@ -64,10 +64,22 @@ double elo_error(const MatchCounts *c, int model, double *elo) {
     return (elo_of_score(high) - elo_of_score(low)) / 2;
 }
 
+// Returns the likeliest chance of the outcome x among distributions of mean score s: x, and the
+// rest on the far end of the score scale.
+static double single_outcome_chance(double x, double s) {
+    if (s > x) return (1 - s) / (1 - x);
+    if (s < x) return s / x;
+    return 1;
+}
+
 double sprt_llr(const MatchCounts *c, int model, double elo0, double elo1) {
     ScoreSample s = score_sample(c, model);
-    if (s.units == 0 || s.variance <= 0) return 0;
+    if (s.units == 0) return 0;
     double s0 = score_of_elo(elo0), s1 = score_of_elo(elo1);
+    // Every unit alike: the approximation has no variance to divide by, the exact ratio is simple.
+    if (s.variance <= 0)
+        return s.units *
+               (std::log(single_outcome_chance(s.mean, s1)) - std::log(single_outcome_chance(s.mean, s0)));
     return s.units * (s1 - s0) * (2 * s.mean - s0 - s1) / (2 * s.variance);
 }
 

@@ -13,8 +13,12 @@
 // elo0 and elo1 stand for, N units of mean m and variance v give
 //     LLR = N (s1 - s0) (2 m - s0 - s1) / (2 v),
 // which accepts H1 at or above log((1 - beta) / alpha) and H0 at or below log(beta / (1 - alpha)).
-// A sample without spread (no units, or every unit alike) has no variance to measure the noise
-// by: its LLR is 0, and the match goes on.
+// A sample without spread (every unit alike, of score x) has no variance to divide by: it takes the
+// exact generalised likelihood ratio instead, N log(p(s1) / p(s0)), where p(s) is the likeliest
+// chance of x under a mean score s (x, and the rest of the chance on the far end of the scale:
+// p = s / x below x, (1 - s) / (1 - x) above it).  So a match of straight wins still moves towards
+// H1, by log(s1 / s0) a unit (about 104 units for 0 against 10 Elo), and one of identical split
+// pairs towards H0.  No units give an LLR of 0.
 #pragma once
 
 // ---- Constants ------------------------------------------------------------

@@ -102,10 +102,17 @@ TEST(MatchStats, SprtLlrAndDecisionOnFixedResults) {
          -0.443412, SPRT_CONTINUE},
         {"pairs with a negative elo0", counts(0, 0, 0, {5, 50, 300, 60, 5}), MODEL_PENTANOMIAL, -3, 3,
          0.968599, SPRT_CONTINUE},
-        // Without spread there is no noise to measure: no evidence either way.
+        // Without spread: the exact ratio of the one outcome.
         {"no results", counts(0, 0, 0), MODEL_PENTANOMIAL, 0, 10, 0, SPRT_CONTINUE},
-        {"every game won", counts(8, 0, 0, {0, 0, 0, 0, 4}), MODEL_TRINOMIAL, 0, 10, 0, SPRT_CONTINUE},
-        {"every pair split", counts(4, 0, 4, {0, 0, 4, 0, 0}), MODEL_PENTANOMIAL, 0, 10, 0, SPRT_CONTINUE},
+        {"every game won", counts(8, 0, 0, {0, 0, 0, 0, 4}), MODEL_TRINOMIAL, 0, 10, 0.226945, SPRT_CONTINUE},
+        {"every pair split", counts(4, 0, 4, {0, 0, 4, 0, 0}), MODEL_PENTANOMIAL, 0, 10, -0.116786,
+         SPRT_CONTINUE},
+        {"every pair lost", counts(0, 0, 20, {10, 0, 0, 0, 0}), MODEL_PENTANOMIAL, 0, 10, -0.291965,
+         SPRT_CONTINUE},
+        {"every pair 3/2 points", counts(20, 20, 0, {0, 0, 0, 20, 0}), MODEL_PENTANOMIAL, 0, 10, 0.567363,
+         SPRT_CONTINUE},
+        {"a hundred and four pairs won", counts(208, 0, 0, {0, 0, 0, 0, 104}), MODEL_PENTANOMIAL, 0, 10,
+         2.950289, SPRT_H1},
     };
     for (const auto &r : rows) {
         double llr = sprt_llr(&r.c, r.model, r.elo0, r.elo1);

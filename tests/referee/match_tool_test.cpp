@@ -188,13 +188,13 @@ TEST(MatchTool, SprtStopsAtADecisionOrTheGameLimit) {
          fake({"resign"}),
          fake({"resign"}),
          ": H0 accepted"},
-        // Every pair split alike: no spread, no evidence.
+        // Every pair split alike: no spread, and little evidence in three pairs.
         {"no decision at the limit",
          START,
          {"--sprt", "0", "10", "0.05", "0.05", "--games", "6", "--concurrency", "2"},
          fake({"resign"}),
          fake({"resign"}),
-         "LLR 0.00 (-2.94, 2.94), 0 faults: no decision within the game limit"},
+         "LLR -0.09 (-2.94, 2.94), 0 faults: no decision within the game limit"},
     };
     for (const auto &r : rows) {
         RefereeRun run = match(r.openings, r.options, r.one, r.two);
