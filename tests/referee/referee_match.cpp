@@ -19,6 +19,7 @@ GameSummary game_summaries[MAX_GAMES];
 int games_played = 0;
 GameRecord current_game;
 int64_t clock_ms[2];
+FaultRecord match_fault;
 
 // What line handling expects (phase).
 constexpr int PHASE_IDLE = 0; // start-up and between moves: no move is due
@@ -39,13 +40,11 @@ static char arrived_move[ARGUMENT_SIZE];
 static int64_t move_arrival_ms = 0;
 static int last_pong[ENGINE_COUNT];
 static int ping_counter = 0;
-static bool fault_raised = false;
 static bool in_game = false;
 static bool game_decided = false; // a resignation or a true claim ended the game
-static int game_index = 0;
-static int engine_of_colour[2]; // [0] white, [1] black
+static int game_index = 0;        // the game's number less one: colours and rounds follow it
+static int engine_of_colour[2];   // [0] white, [1] black
 static GameSummary *summary = nullptr;
-static char fault_kind[32];
 static int position_order[MAX_START_POSITIONS];
 static int moves_made[2];           // moves each colour made in this game, for the control's refills
 static int64_t move_started_ms = 0; // when the line the awaited move answers was written
@@ -59,22 +58,23 @@ static int colour_of(int n) { return engine_of_colour[0] == n ? WHITE : BLACK; }
 static void raise_fault(int n, const char *kind, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 static void raise_fault(int n, const char *kind, const char *format, ...) {
-    char detail[768];
+    FaultRecord *f = &match_fault;
     va_list args;
     va_start(args, format);
-    vsnprintf(detail, sizeof detail, format, args);
+    vsnprintf(f->detail, sizeof f->detail, format, args);
     va_end(args);
-    char where[96];
+    const char *detail = f->detail, *where = f->where;
     if (in_game)
-        snprintf(where, sizeof where, "game %d, move %d (%s to move)", game_index + 1, current_move_number(),
-                 colour_to_move() == WHITE ? "white" : "black");
+        snprintf(f->where, sizeof f->where, "game %d, move %d (%s to move)", game_index + 1,
+                 current_move_number(), colour_to_move() == WHITE ? "white" : "black");
     else
-        snprintf(where, sizeof where, "start-up");
+        snprintf(f->where, sizeof f->where, "start-up");
     printf("FAULT: %s, engine %d \"%s\": %s: %s\n", where, n + 1, engines[n].name, kind, detail);
     fflush(stdout);
     note_transcript(n, "FAULT: %s: %s: %s", where, kind, detail);
-    fault_raised = true;
-    snprintf(fault_kind, sizeof fault_kind, "%s", kind);
+    f->raised = true;
+    f->engine = n;
+    snprintf(f->kind, sizeof f->kind, "%s", kind);
     if (in_game && summary) {
         summary->plies = game_plies;
         summary->reason = END_FAULT;
@@ -301,8 +301,9 @@ static void pgn_word(FILE *f, const char *word, int *column) {
 static const char *termination_text(const GameSummary *s) {
     if (s->reason == END_MAX_PLIES) return "adjudication";
     if (s->reason != END_FAULT) return "normal";
-    if (strcmp(fault_kind, "time forfeit") == 0) return "time forfeit";
-    if (strcmp(fault_kind, "hang") == 0 || strcmp(fault_kind, "crash") == 0) return "abandoned";
+    const char *kind = match_fault.kind;
+    if (strcmp(kind, "time forfeit") == 0) return "time forfeit";
+    if (strcmp(kind, "hang") == 0 || strcmp(kind, "crash") == 0) return "abandoned";
     return "rules infraction";
 }
 
@@ -341,8 +342,8 @@ static void write_pgn(const GameSummary *s) {
     char host[64] = "?";
     if (gethostname(host, sizeof host) != 0) snprintf(host, sizeof host, "?");
     host[sizeof host - 1] = 0;
-    fprintf(f, "[Event \"ZORNET referee match\"]\n[Site \"%s\"]\n[Date \"%s\"]\n[Round \"%d\"]\n", host, date,
-            game_index + 1);
+    fprintf(f, "[Event \"%s\"]\n[Site \"%s\"]\n[Date \"%s\"]\n[Round \"%d\"]\n", match_options.event, host,
+            date, game_index + 1);
     fprintf(f, "[White \"%s\"]\n[Black \"%s\"]\n[Result \"%s\"]\n", engines[s->white].name,
             engines[1 - s->white].name, result_text(s->result));
     if (strcmp(current_game.start, "startpos") != 0)
@@ -455,13 +456,17 @@ static bool take_move(int e, int c, int *end, char *relay, int relay_size) {
     return true;
 }
 
-// Plays game g; 0 when it was played, EXIT_FAULT after a fault, EXIT_USAGE when it was refused.
+// Plays the match's game g (0 its first); 0 when it was played, EXIT_FAULT after a fault, EXIT_USAGE when
+// it was refused.
 static int play_game(int g) {
-    game_index = g;
-    const char *start = match_options.positions[position_order[(g / 2) % match_options.position_count]];
+    // Game numbers start at --first-game; colours alternate by number and each pair of numbers has a
+    // position.
+    game_index = match_options.first_game - 1 + g;
+    const char *start =
+        match_options.positions[position_order[(game_index / 2) % match_options.position_count]];
     set_up_start(start);
     bool from_fen = strcmp(start, "startpos") != 0;
-    int white = g % 2;
+    int white = game_index % 2;
     engine_of_colour[0] = white;
     engine_of_colour[1] = 1 - white;
     summary = &game_summaries[g];
@@ -475,7 +480,7 @@ static int play_game(int g) {
             fprintf(stderr,
                     "zornet-referee: game %d refused: engine %d \"%s\" has no setboard feature, and the edit "
                     "commands cannot carry the castling rights or the en-passant capture of %s\n",
-                    g + 1, n + 1, engines[n].name, current_game.start);
+                    game_index + 1, n + 1, engines[n].name, current_game.start);
             return EXIT_USAGE;
         }
     }
@@ -483,7 +488,7 @@ static int play_game(int g) {
     game_decided = false;
     phase = PHASE_IDLE;
     for (int n = 0; n < ENGINE_COUNT; n++)
-        note_transcript(n, "game %d: %s", g + 1, current_game.start);
+        note_transcript(n, "game %d: %s", game_index + 1, current_game.start);
     for (int n = 0; n < ENGINE_COUNT; n++)
         if (!send_game_start(n, from_fen ? current_game.start : nullptr)) return EXIT_FAULT;
     for (int n = 0; n < ENGINE_COUNT; n++)
@@ -568,8 +573,8 @@ static void print_report() {
         printf("game %d: %s %s, %d plies; white %s (engine %d) min clock %s, longest move %s; black %s "
                "(engine %d) "
                "min clock %s, longest move %s%s%s\n",
-               g + 1, result_text(s->result), end_text(s->reason), s->plies, engines[s->white].name,
-               s->white + 1, seconds_text(s->min_clock_ms[0], a, sizeof a),
+               match_options.first_game + g, result_text(s->result), end_text(s->reason), s->plies,
+               engines[s->white].name, s->white + 1, seconds_text(s->min_clock_ms[0], a, sizeof a),
                seconds_text(s->longest_ms[0], b, sizeof b), engines[1 - s->white].name, 2 - s->white,
                seconds_text(s->min_clock_ms[1], c, sizeof c), seconds_text(s->longest_ms[1], d, sizeof d),
                s->note[0] ? "; " : "", s->note);
@@ -588,7 +593,7 @@ static void print_report() {
             engines[n].draw_offers);
     printf("score: engine 1 \"%s\" %.1f, engine 2 \"%s\" %.1f, %d game%s%s\n", engines[0].name, score[0],
            engines[1].name, score[1], games_played, games_played == 1 ? "" : "s",
-           fault_raised ? ", FAULT" : "");
+           match_fault.raised ? ", FAULT" : "");
     fflush(stdout);
 }
 
@@ -624,6 +629,7 @@ int run_match() {
     for (int n = 0; n < ENGINE_COUNT; n++)
         engines[n].to_engine = engines[n].from_engine = -1;
     start_rules();
+    memset(&match_fault, 0, sizeof match_fault);
     int status = check_match();
     if (status >= 0) return status;
     signal(SIGPIPE, SIG_IGN);

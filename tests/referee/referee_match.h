@@ -15,6 +15,9 @@
 // ---- Constants ------------------------------------------------------------
 constexpr int FEATURE_WAIT_MS = 2000; // how long an engine without done=0 may take to send its features
 constexpr int GAME_NOTE_SIZE = 256;
+constexpr int FAULT_KIND_SIZE = 32;
+constexpr int FAULT_WHERE_SIZE = 96;
+constexpr int FAULT_DETAIL_SIZE = 768;
 
 // ---- Records --------------------------------------------------------------
 // What the report keeps of one game.
@@ -37,8 +40,18 @@ struct GameRecord {
     int move_ms[REFEREE_MAX_PLIES];
 };
 
+// The fault that ended the match, as its FAULT line tells it.
+struct FaultRecord {
+    bool raised;
+    int engine;                   // 0 or 1
+    char where[FAULT_WHERE_SIZE]; // "game 3, move 12 (black to move)" or "start-up"
+    char kind[FAULT_KIND_SIZE];   // "time forfeit", "crash", ...
+    char detail[FAULT_DETAIL_SIZE];
+};
+
 // ---- Globals --------------------------------------------------------------
-extern GameSummary game_summaries[MAX_GAMES];
+extern GameSummary game_summaries[MAX_GAMES]; // [0] the first game this match played
+extern FaultRecord match_fault;
 extern int games_played;
 extern GameRecord current_game;
 extern int64_t clock_ms[2]; // [0] white, [1] black

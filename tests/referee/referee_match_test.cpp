@@ -136,6 +136,12 @@ TEST(RefereeGames, EndsByTheRules) {
          {"move e5", "move Qh4#"},
          {},
          "game 1: 0-1 checkmate, 4 plies"},
+        // As GNU Chess 6 announces its moves: a numbered echo, then the older form.
+        {"moves in the older form",
+         {"1. ... f2f3|My move is : f2f3", "My move is: g2g4"},
+         FOOL_BLACK,
+         {},
+         "game 1: 0-1 checkmate, 4 plies"},
         {"ply limit",
          SHUFFLE_WHITE,
          SHUFFLE_BLACK,

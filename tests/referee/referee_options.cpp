@@ -42,7 +42,10 @@ void print_help() {
            "  --timeout MS     bound on start-up, each ping and quitting (default 5000)\n"
            "  --ping-every N   ping both engines every N plies (default 10; 0: only before\n"
            "                   and after each game)\n"
+           "  --first-game N   number the games from N (default 1); colours and start\n"
+           "                   positions follow the number, as if games 1 to N-1 came first\n"
            "  --pgn FILE       append the games to FILE as PGN\n"
+           "  --event TEXT     the PGN Event tag (default \"ZORNET referee match\")\n"
            "  --log DIR        transcripts DIR/engine1.log, DIR/engine2.log (time-stamped\n"
            "                   lines both ways) and each engine's stderr in DIR/engineN.err\n"
            "  --random         send \"random\" at the start of each game\n"
@@ -151,6 +154,8 @@ static void default_options() {
     match_options.hang_margin_ms = DEFAULT_HANG_MARGIN_MS;
     match_options.timeout_ms = DEFAULT_TIMEOUT_MS;
     match_options.ping_every = DEFAULT_PING_EVERY;
+    match_options.first_game = 1;
+    match_options.event = DEFAULT_EVENT;
 }
 
 // Reports a bad option and returns the usage status.
@@ -215,6 +220,13 @@ int read_options(int argc, char **argv) {
         } else if (strcmp(a, "--ping-every") == 0) {
             if (!read_int(v, 0, 100000, &n)) return bad_option(a, v);
             match_options.ping_every = (int)n;
+        } else if (strcmp(a, "--first-game") == 0) {
+            if (!read_int(v, 1, 0x7FFFFFFE, &n)) return bad_option(a, v);
+            match_options.first_game = (int)n;
+        } else if (strcmp(a, "--event") == 0) {
+            // A quote or a backslash would end the tag early.
+            if (!*v || strpbrk(v, "\"\\\n")) return bad_option(a, v);
+            match_options.event = v;
         } else if (strcmp(a, "--pgn") == 0) {
             match_options.pgn_file = v;
         } else if (strcmp(a, "--log") == 0) {

@@ -15,6 +15,7 @@ constexpr int DEFAULT_MAX_PLIES = 300;
 constexpr int DEFAULT_HANG_MARGIN_MS = 2000;
 constexpr int DEFAULT_TIMEOUT_MS = 5000;
 constexpr int DEFAULT_PING_EVERY = 10;
+constexpr const char *DEFAULT_EVENT = "ZORNET referee match";
 
 // ---- Records --------------------------------------------------------------
 struct MatchOptions {
@@ -34,8 +35,10 @@ struct MatchOptions {
     int max_plies;
     int grace_ms;
     int hang_margin_ms;
-    int timeout_ms; // start-up, ping and quit bound
-    int ping_every; // plies between pings, 0 for none during a game
+    int timeout_ms;    // start-up, ping and quit bound
+    int ping_every;    // plies between pings, 0 for none during a game
+    int first_game;    // the number of the first game (1 unless a match tool hands games out one by one)
+    const char *event; // the PGN Event tag
     const char *pgn_file;
     const char *log_dir;
     char positions[MAX_START_POSITIONS][FEN_TEXT_SIZE];

@@ -18,6 +18,9 @@ static constexpr const char *KNOWN_FEATURES[] = {
     "debug", "memory",   "smp",       "egt",      "option",   "done", "exclude", "setscore", "highlight",
 };
 
+// The words before the move in the older form of a move line.
+static constexpr const char *OLD_MOVE_FORM = "My move is";
+
 // Tells whether line begins with word followed by the end or a blank.
 static bool starts_with_word(const char *line, const char *word) {
     size_t n = strlen(word);
@@ -39,6 +42,16 @@ int classify_line(const char *line, char *argument, int size) {
     if (starts_with_word(line, "move")) {
         copy_word(line + 4, argument, size);
         return ENGINE_MOVE;
+    }
+    // The older form, which GNU Chess 6 still writes in xboard mode: "My move is : e2e4".
+    if (strncmp(line, OLD_MOVE_FORM, strlen(OLD_MOVE_FORM)) == 0) {
+        const char *p = line + strlen(OLD_MOVE_FORM);
+        while (*p == ' ')
+            p++;
+        if (*p == ':') {
+            copy_word(p + 1, argument, size);
+            return ENGINE_MOVE;
+        }
     }
     if (starts_with_word(line, "resign")) return ENGINE_RESIGN;
     const char *results[] = {"1-0", "0-1", "1/2-1/2"};

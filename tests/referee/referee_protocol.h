@@ -5,7 +5,7 @@
 // ---- Constants ------------------------------------------------------------
 // classify_line answers.
 constexpr int ENGINE_OTHER = 0;       // ignored ("tellics", "#" comments, ...)
-constexpr int ENGINE_MOVE = 1;        // "move X"
+constexpr int ENGINE_MOVE = 1;        // "move X", or the older "My move is: X"
 constexpr int ENGINE_RESIGN = 2;      // "resign"
 constexpr int ENGINE_CLAIM = 3;       // "1-0 {...}", "0-1 {...}", "1/2-1/2 {...}"
 constexpr int ENGINE_ILLEGAL = 4;     // "Illegal move ...": it refused a move sent to it

@@ -17,11 +17,12 @@ static long clock_ms() {
     return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir_in, long limit_ms) {
+RefereeRun run_program(const char *program, const std::vector<std::string> &args, const std::string &dir_in,
+                       long limit_ms) {
     std::string dir = dir_in.empty() ? make_run_directory() : dir_in;
     std::string out_path = dir + "/referee.out", err_path = dir + "/referee.err";
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(ZORNET_REFEREE_BINARY));
+    argv.push_back(const_cast<char *>(program));
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -55,6 +56,10 @@ RefereeRun run_referee(const std::vector<std::string> &args, const std::string &
     run.output = read_file(out_path);
     run.errors = read_file(err_path);
     return run;
+}
+
+RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir, long limit_ms) {
+    return run_program(ZORNET_REFEREE_BINARY, args, dir, limit_ms);
 }
 
 std::string fake_engine(const std::vector<std::string> &args) {

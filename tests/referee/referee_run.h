@@ -1,4 +1,4 @@
-// Runs the built referee as a child process for the referee's tests.
+// Runs the built referee (or a tool built on it) as a child process for the tests.
 #pragma once
 
 #include <string>
@@ -16,8 +16,11 @@ struct RefereeRun {
 // A referee run that takes longer than this has hung (every test bounds its match far below).
 constexpr long RUN_LIMIT_MS = 110000;
 
-// Runs zornet-referee with the arguments in a fresh directory and collects what it wrote; a run
+// Runs the program with the arguments in a fresh directory (or dir) and collects what it wrote; a run
 // longer than limit_ms is killed.
+RefereeRun run_program(const char *program, const std::vector<std::string> &args, const std::string &dir = "",
+                       long limit_ms = RUN_LIMIT_MS);
+// Runs zornet-referee as run_program does.
 RefereeRun run_referee(const std::vector<std::string> &args, const std::string &dir = "",
                        long limit_ms = RUN_LIMIT_MS);
 // Returns the command line of the fake engine with its arguments, each quoted.
