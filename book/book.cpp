@@ -38,7 +38,7 @@ int book_moves() {
     ply_flags[ply] |= PF_BOOK;
     int before = ply_count[ply];
     for (int i = book_find(hash_key); i < book_size && book_table[i].key == hash_key; i++)
-        validate_book_move((book_table[i].from << 8) | book_table[i].to);
+        validate_book_move(move_code(book_table[i].from, book_table[i].to));
     // Count what the list holds: at the root the legality test may refuse an accepted
     // move, and a list the book left empty must be generated normally.
     int n = ply_count[ply] - before;

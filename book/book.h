@@ -6,6 +6,8 @@
 // itself (book/book_table.cpp) is written by zornet-bookgen from book/lines/.
 #pragma once
 
+#include "common/ports.h"
+
 #include <cstdint>
 
 #include "common/codes.h"
@@ -29,5 +31,4 @@ extern const int book_size; // number of entries in book_table
 // opening_class is common/codes.h's.
 // Returns the index of the first entry with the key, or 0 when there is none.
 int book_find(uint32_t key);
-// Sets the opening class of the game position.
-void book_class();
+// book_class is declared in common/ports.h, since the game refresh calls it.

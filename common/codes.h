@@ -45,6 +45,8 @@ constexpr int CMD_STOP = 0x8037;
 constexpr int CMD_TRACE = 0x8038;
 constexpr int CMD_UNDO = 0x8039;
 constexpr int CMD_EVALUATE = 0x803B;
+constexpr int CMD_PONDER_HIT =
+    0x803C; // a GUI's "ponderhit": the running ponder search becomes the engine's own
 constexpr int CMD_BIT = 0x8000;
 constexpr int CODE_BITS = 0xC000; // a code with either bit is no move slot
 

@@ -29,7 +29,15 @@ void show_engine_move(int slot, int bell);
 // reports its progress as it goes, while the front end owns every printed line.
 void show_thinking(int depth, int number, int score);
 
+// ---- Defined in eval/stage.cpp --------------------------------------------
+// Sets the stage weights and ending_code from the material on the board.  The game refresh
+// (position/game.cpp) measures the stage of every new game position.
+void compute_game_stage();
+
 // ---- Defined in book/book.cpp ---------------------------------------------
+// Sets the opening class of the game position from the book.  The game refresh asks it after
+// every move, since the class follows the game through the book.
+void book_class();
 // Puts the book moves of the position into the current ply's list; their number.  The
 // generator asks the book first, since a book position's list is the book's moves.
 int book_moves();

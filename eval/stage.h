@@ -6,6 +6,8 @@
 // and the opening class; placement keeps the side sums up to date from then on.
 #pragma once
 
+#include "common/ports.h"
+
 #include "common/codes.h"
 
 // ---- Constants ------------------------------------------------------------
@@ -28,8 +30,7 @@ extern int lazy_margin;
 extern const signed char stage_templates[STAGE_BLOCKS][STAGE_TYPES][8][8];
 
 // ---- Operations -----------------------------------------------------------
-// Sets the stage weights and ending_code from the material on the board.
-void compute_game_stage();
+// compute_game_stage is declared in common/ports.h, since the game refresh calls it.
 // Builds the piece-square tables before a search; 1 when the stage changed (stored scores are then stale).
 int prepare_evaluation();
 // Adds template block |k| of the piece's type to its square values (subtracts when k < 0).

@@ -11,6 +11,7 @@
 
 #include "common/codes.h"
 #include "common/ports.h"
+#include "common/words.h"
 #include "notation/game_files.h"
 
 // The text sizes and the game-record texts (names, file name, comment, result)
@@ -23,25 +24,13 @@ constexpr int MAX_CLOCK_SETTING = 0xFFEF; // larger numbers would read as clock 
 extern char engine_name[NAME_SIZE];
 extern bool save_on_quit;
 extern FILE *input_file;
-extern int held_edit_code;  // PO or SQ typed during a search, carried out after it (0: none)
-extern long held_hash_size; // HT typed during a search, applied after it
-extern bool hash_size_held;
 
 // ---- Operations -----------------------------------------------------------
-// Copies at most size - 1 characters of text into a buffer of size bytes.
-void copy_text(char *buffer, size_t size, const char *text);
-// Reads a leading decimal number; false when the text holds none or it is out of low..high.
-bool read_number(const char *text, long low, long high, long *value);
-// Reads a whole word as a decimal number; false when the word is no number or one past
-// what a long holds.
-bool whole_number(const char *word, long *value);
 // parse_command is declared in common/ports.h, since the .POS loader runs its lines through it.
 // Returns the code of a command word (any case), 0 for a word that is no command.
 int command_code(const char *word);
 // Looks the word up in the command table and acts; a command code or the move it names.
 int execute_command(const char *word, const char *argument);
-// Carries out what a search held back (a table size, a position edit); the code to act on.
-int run_held_commands(int code);
 // Handles a console line with the console-only answers; the code that ends the wait or 0.
 int console_line(char *line);
 // Prints the full (full != 0) or the short help text.

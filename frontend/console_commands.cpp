@@ -5,6 +5,7 @@
 #include "common/ports.h"
 #include "eval/evaluate.h"
 #include "frontend/commands.h"
+#include "frontend/dispatch.h"
 #include "frontend/output.h"
 #include "notation/forsyth.h"
 #include "notation/notation.h"
@@ -88,32 +89,6 @@ static const char *const short_help[] = {
     "",
 };
 
-bool read_number(const char *text, long low, long high, long *value) {
-    char *end = nullptr;
-    errno = 0;
-    long v = strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || v < low || v > high) return false;
-    *value = v;
-    return true;
-}
-
-bool whole_number(const char *word, long *value) {
-    if (!word) return false;
-    char *end = nullptr;
-    errno = 0;
-    long v = strtol(word, &end, 10);
-    if (end == word || *end || errno == ERANGE) return false;
-    *value = v;
-    return true;
-}
-
-void copy_text(char *buffer, size_t size, const char *text) {
-    size_t n = strlen(text);
-    if (n >= size) n = size - 1;
-    memcpy(buffer, text, n);
-    buffer[n] = 0;
-}
-
 // Sets or clears a game flag from a Y/N argument, or toggles it without one.
 static void switch_flag(uint32_t flag, const char *argument, bool yes_means_off) {
     if (!argument) {
@@ -162,58 +137,17 @@ static int edit_square(const char *argument) {
 // Sets one side's clock from the argument; a missing or negative number changes nothing.
 static void set_clock(int side_number, const char *argument) {
     long seconds;
-    if (read_number(argument, 0, MAX_CLOCK_SETTING, &seconds)) clock_command((unsigned)seconds, side_number);
+    if (parse_number(argument, 0, MAX_CLOCK_SETTING, NUMBER_PREFIX, &seconds) == NUMBER_OK)
+        clock_command((unsigned)seconds, side_number);
 }
 
-// Sets up a Forsyth or FEN text: CMD_SKIP (black to move), CMD_POSITION, or 0 for a text
-// that gives no position to play, which leaves the game as it was, clocks included.  The
-// castling and en-passant fields after the side, where the text has them, are kept
-// (read_fen_fields); without them the home-square rule gives the castling rights.
-static int set_up_position(const char *text) {
-    save_position();
-    long clocks[3] = {side_clock_ms[0], side_clock_ms[1], side_clock_ms[2]};
-    int running = running_clock, depth = easy_depth;
-    long start = clock_start_ms;
-    int colour = parse_forsyth(text);
-    if (colour != 0 && kings_are_legal(colour)) {
-        // A GUI's "setboard" and a .POS file's PO mean the fields they give.
-        read_fen_fields(text, colour);
-        return colour == BLACK ? CMD_SKIP : CMD_POSITION;
-    }
-    read_fen_fields(nullptr, colour);
-    restore_position();
-    for (int i = 0; i < 3; i++)
-        side_clock_ms[i] = clocks[i];
-    running_clock = running;
-    clock_start_ms = start;
-    easy_depth = depth;
-    return 0;
-}
-
-// The argument of a held position edit.
-static char held_edit_argument[COMMENT_SIZE];
-
-// Holds a position edit until the search has unwound: editing the board under it would corrupt the game.
-static int hold_edit(int code, const char *argument) {
-    copy_text(held_edit_argument, sizeof held_edit_argument, argument);
-    held_edit_code = code;
-    return code; // the code ends the search; the main loop then carries the edit out
-}
-
-int run_held_commands(int code) {
-    if (hash_size_held) {
-        hash_size_held = false;
-        hash_allocate(held_hash_size);
-    }
-    if (held_edit_code == 0) return code;
-    int edit = held_edit_code;
-    held_edit_code = 0;
-    char argument[COMMENT_SIZE];
-    copy_text(argument, sizeof argument, held_edit_argument);
-    code = execute_command(edit == CMD_SQUARE ? "sq" : "po", argument);
-    // A "setboard" read during a search is judged only now.
-    if (protocol_mode && edit == CMD_POSITION && code == 0) console_print("telluser Illegal position\n");
-    return code == CMD_DONE ? 0 : code;
+// Holds a command back until the running search has unwound; the code that ends the search
+// (0 lets it run on).  Editing the board under a search would corrupt the game, and the
+// search keeps its table until it ends.
+static int hold(const char *word, const char *argument, int code) {
+    char line[COMMENT_SIZE + 8];
+    snprintf(line, sizeof line, "%s %s", word, argument);
+    return defer_line(READ_BY_CONSOLE, line, code);
 }
 
 int command_code(const char *word) {
@@ -239,7 +173,7 @@ int execute_command(const char *word, const char *argument) {
         return CMD_DONE;
     case CMD_TIME_LIMIT:
         if (!argument) return CMD_SETTINGS;
-        if (read_number(argument, 0, MAX_CLOCK_SETTING, &number)) {
+        if (parse_number(argument, 0, MAX_CLOCK_SETTING, NUMBER_PREFIX, &number) == NUMBER_OK) {
             level_seconds = (int)number;
             clock_command((unsigned)level_seconds, 1);
             clock_command((unsigned)level_seconds, 2);
@@ -249,16 +183,16 @@ int execute_command(const char *word, const char *argument) {
         if (!argument) return CMD_SETTINGS;
         if (strncasecmp(argument, "ALL", 3) == 0)
             level_moves = SUDDEN_DEATH;
-        else if (read_number(argument, 1, SUDDEN_DEATH, &number))
+        else if (parse_number(argument, 1, SUDDEN_DEATH, NUMBER_PREFIX, &number) == NUMBER_OK)
             level_moves = (int)number;
         return CMD_DONE;
     case CMD_POSITION:
         if (!argument) return CMD_POSITION;
-        if (searching) return hold_edit(code, argument);
-        return set_up_position(argument);
+        if (searching) return hold(move_word, argument, code);
+        return set_up_from_fen(argument, true);
     case CMD_SQUARE:
         if (!argument) return 0;
-        if (searching) return hold_edit(code, argument);
+        if (searching) return hold(move_word, argument, code);
         return edit_square(argument);
     case CMD_SAVE:
     case CMD_LOAD:
@@ -282,13 +216,11 @@ int execute_command(const char *word, const char *argument) {
         return CMD_DONE;
     case CMD_HASH:
         if (!argument) return CMD_SETTINGS;
-        if (!read_number(argument, LONG_MIN, LONG_MAX, &number)) return CMD_DONE;
-        if (searching) {
-            held_hash_size = number; // the search keeps its table until it ends
-            hash_size_held = true;
-        } else {
+        if (parse_number(argument, LONG_MIN, LONG_MAX, NUMBER_PREFIX, &number) != NUMBER_OK) return CMD_DONE;
+        if (searching)
+            hold(move_word, argument, 0);
+        else
             hash_allocate(number);
-        }
         return CMD_DONE;
     case CMD_COMMENT:
         if (argument) copy_text(game_comment, sizeof game_comment, argument);

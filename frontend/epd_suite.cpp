@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "common/codes.h"
+#include "common/words.h"
 #include "frontend/commands.h"
 #include "frontend/main_loop.h"
 #include "notation/notation.h"
@@ -414,9 +415,11 @@ static bool read_seconds(const char *word, double *seconds) {
         p += 1 + fraction;
     }
     if (digits == 0 || *p) return false;
-    double v = strtod(word, nullptr);
-    if (v * 1000 < 1 || v > EPD_LONGEST_SECONDS) return false;
-    *seconds = v;
+    long ms;
+    if (parse_number(word, 1, (long)(EPD_LONGEST_SECONDS * 1000), NUMBER_WHOLE | NUMBER_THOUSANDTHS, &ms) !=
+        NUMBER_OK)
+        return false;
+    *seconds = ms / 1000.0;
     return true;
 }
 
@@ -427,7 +430,8 @@ int epd_command(int count, char **words, const char *program) {
     bool seconds_given = false, junk = false;
     for (int i = 0; i < count && !junk; i++) {
         if (strcmp(words[i], "--jobs") == 0)
-            junk = i + 1 >= count || !tester_number(words[++i], 1, EPD_MOST_JOBS, &jobs);
+            junk = i + 1 >= count ||
+                   parse_number(words[++i], 1, EPD_MOST_JOBS, NUMBER_WHOLE, &jobs) != NUMBER_OK;
         else if (!name)
             name = words[i];
         else if (!seconds_given)

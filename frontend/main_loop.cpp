@@ -16,8 +16,9 @@
 #include "common/ports.h"
 #include "eval/stage.h"
 #include "frontend/commands.h"
-#include "frontend/input.h"
+#include "frontend/dispatch.h"
 #include "frontend/output.h"
+#include "frontend/posix.h"
 #include "frontend/protocol.h"
 #include "frontend/uci.h"
 #include "notation/forsyth.h"
@@ -41,12 +42,11 @@ bool no_book = false;
 // Reads the resign threshold of option r: mated only, pawns, or hundredths of a pawn.
 static void read_resign_option(const char *value) {
     resign_threshold = RESIGN_MATED;
-    char *end = nullptr;
-    errno = 0;
-    long n = strtol(value, &end, 10);
-    if (end == value || n == 0) return;
-    // Cap before taking the magnitude: the most negative long has no positive twin.
-    if (errno == ERANGE || n > RESIGN_NUMBER_CAP || n < -RESIGN_NUMBER_CAP) n = RESIGN_NUMBER_CAP;
+    // Capped before taking the magnitude: the most negative long has no positive twin.
+    long n;
+    int read = parse_number(value, -RESIGN_NUMBER_CAP, RESIGN_NUMBER_CAP, NUMBER_PREFIX | NUMBER_CLAMP, &n);
+    if (read == NUMBER_MISSING || read == NUMBER_BAD || n == 0) return;
+    if (read == NUMBER_OVERFLOW) n = RESIGN_NUMBER_CAP;
     if (n < 0) n = -n;
     resign_threshold = n <= RESIGN_PAWN_LIMIT ? (int)-(n * PAWN_VALUE) : (int)-(n * PAWN_VALUE / 100);
 }
@@ -69,7 +69,8 @@ void read_command_line(int argc, char **argv) {
             case 'h': {
                 // Read as a decimal long; without a number the size stays.
                 long n;
-                if (read_number(value, LONG_MIN, LONG_MAX, &n)) command_hash_size = n;
+                if (parse_number(value, LONG_MIN, LONG_MAX, NUMBER_PREFIX, &n) == NUMBER_OK)
+                    command_hash_size = n;
                 break;
             }
             case 'l':
@@ -91,7 +92,7 @@ void read_command_line(int argc, char **argv) {
                 break;
             }
         } else if (strcasecmp(arg, "xboard") == 0 || strcasecmp(arg, "winboard") == 0) {
-            protocol_mode = true;
+            enter_protocol_mode();
         } else if (strcasecmp(arg, "uci") == 0) {
             enter_uci_mode();
         }
@@ -113,7 +114,6 @@ int start_up(int argc, char **argv) {
     read_command_line(argc, argv);
     if (save_on_quit) guard_termination();
     if (protocol_mode) {
-        signal(SIGINT, SIG_IGN); // the feature line says sigint=0: an interrupt is never meant for us
         setvbuf(stdin, nullptr, _IONBF, 0);
         setvbuf(stdout, nullptr, _IONBF, 0);
         log_print("NAME: %s", engine_name);
@@ -179,6 +179,11 @@ int read_input() {
     if (input_file) {
         int code = read_command_file();
         if (code) return code;
+    }
+    // The moves of a UCI "position" come first, one a turn.
+    if (uci_mode) {
+        int move = uci_next_move();
+        if (move) return move;
     }
     show_status(game_state());
     poll_input(1);
@@ -263,14 +268,9 @@ void act_on(int code) {
 }
 
 int end_turn() {
-    set_sides();
-    turn_side = side_to_move;
-    update_activity();
-    compute_game_stage();
-    book_class();
+    int state;
+    int first = refresh_game(&state);
     clock_command(CLOCK_SWITCH, 0);
-    int first = generate_game_moves();
-    int state = game_state();
     // A drawn game is not searched; a UCI GUI judges that itself and asks for a move.
     if (state == STATE_DRAW && !uci_mode) first = 0;
     show_board(1);
@@ -283,14 +283,9 @@ int main_loop(int argc, char **argv) {
     if (!input_file) detect_protocol_start();
     int code = CMD_NEW_GAME;
     for (;;) {
-        // What a search held back waits for its end; at the program's end it is dropped, since
-        // a table resize would only delay the exit.
-        if (code != CMD_EXIT) code = run_held_commands(code);
-        if (uci_mode && code != CMD_EXIT) code = run_held_uci_line(code);
-        if (code == CMD_EXIT) {
-            if (quit_requested) protocol_quit();
-            end_program();
-        }
+        // What a search held back runs now that it has unwound (at the end only a quit).
+        code = run_deferred_lines(code);
+        if (code == CMD_EXIT) end_program();
         act_on(code);
         int first = end_turn();
         // The engine plays a side to move that has a legal move.

@@ -12,6 +12,7 @@
 #include "common/log.h"
 #include "common/ports.h"
 #include "frontend/commands.h"
+#include "frontend/protocol.h"
 #include "frontend/tester_commands.h"
 #include "frontend/uci.h"
 #include "notation/notation.h"
@@ -23,8 +24,6 @@
 #include "search/search_state.h"
 #include "search/think.h"
 
-// Protocol scores beyond the mate threshold are shifted by this much.
-constexpr int PROTOCOL_MATE_SHIFT = 4034;
 constexpr int PV_MOVES_PER_LINE = 5;
 constexpr char BELL = 7;
 
@@ -32,7 +31,6 @@ int last_status = 0;
 bool help_hint_pending = true;
 int shown_depth = 0;
 int shown_score = 0;
-int last_engine_colour = 0;
 bool output_is_terminal = false;
 
 static const char *const console_status[STATE_CODES] = {"",
@@ -44,26 +42,7 @@ static const char *const console_status[STATE_CODES] = {"",
                                                         "CHECKMATE.\n",
                                                         "STALEMATE.\n",
                                                         "DRAW.\n"};
-static const char *const protocol_status[STATE_CODES] = {"", "", "",          "",    "checkmate",
-                                                         "", "", "stalemate", "draw"};
-
 void init_output() { output_is_terminal = isatty(1) != 0; }
-
-// Prints the protocol result line of a state, once per result.
-static void protocol_status_line(int code) {
-    const char *text = code >= 0 && code < STATE_CODES ? protocol_status[code] : "";
-    if (*text) {
-        if (code == last_status) return;
-        const char *result = code == STATE_ENGINE_MATES ? (engine_side == WHITE ? "1-0" : "0-1") : "1/2-1/2";
-        console_print("%s {%s}\n", result, text);
-        last_status = code;
-        return;
-    }
-    if (code == STATE_AFTER_ENGINE_MOVE && resign_flag)
-        console_print(engine_side == WHITE ? "0-1 {white resigns}\n" : "1-0 {black resigns}\n");
-    else
-        last_status = 0;
-}
 
 int show_status(int code) {
     if (uci_mode) return last_status; // a UCI GUI judges the game itself
@@ -111,9 +90,10 @@ const char *score_text(int score) {
 
 // Writes a variation entry in coordinates ("e2e4", "e7e8q"); false for no move.
 static bool entry_text(uint32_t entry, char (&out)[MOVE_TEXT_SIZE]) {
-    int code = pv_entry_code(entry), from = (code >> 8) & 0xFF, to = code & 0xFF;
-    if (code == 0 || !is_playing_square(from) || !is_playing_square(to)) return false;
-    copy_text(out, sizeof out, coordinate_text(from, to, pv_entry_promotion(entry)));
+    if (code_squares(entry) == 0 || !is_playing_square(code_from(entry)) ||
+        !is_playing_square(code_to(entry)))
+        return false;
+    copy_text(out, sizeof out, coordinate_text(entry));
     return true;
 }
 
@@ -127,12 +107,7 @@ void show_engine_move(int slot, int bell) {
         return;
     }
     if (protocol_mode) {
-        char from[SQUARE_TEXT_SIZE];
-        memcpy(from, square_text(rec->from), sizeof from);
-        char promotion[3] = "";
-        if (char promoted = promotion_letter(rec->flags)) promotion[0] = '=', promotion[1] = promoted;
-        console_print("move %s%s%s\n", from, square_text(rec->to), promotion);
-        last_engine_colour = side_to_move->colour;
+        protocol_engine_move(rec);
         return;
     }
     // The long form without its leading blanks, after the bell.
@@ -154,9 +129,7 @@ void show_engine_move(int slot, int bell) {
     console_print("\n");
 }
 
-// Appends the root variation to the line, each move after a blank, continuing under the first
-// column when wrapping.
-static void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap) {
+void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap) {
     size_t length = strlen(line);
     for (int n = 0; n < PV_ROWS; n++) {
         char move[MOVE_TEXT_SIZE];
@@ -172,10 +145,19 @@ static void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap) {
 // (a new best move and the iteration's end often report the same figures).
 static char last_thinking[THINKING_LINE_SIZE];
 
+void write_thinking_line(const char *line) {
+    if (strcmp(line, last_thinking) == 0) return;
+    copy_text(last_thinking, sizeof last_thinking, line);
+    console_write(line);
+    console_write("\n");
+}
+
 void show_thinking(int depth, int number, int score) {
     note_suite_choice(number); // a test suite times the choices
     // The depth for the announcement.
     shown_depth = depth;
+    // A search starts with number 0: lines of the last search are no copies of its lines.
+    if (number == 0) last_thinking[0] = 0;
     // A first mated score is not shown (an iteration cut off before its first move ends so).
     bool first_mated = score <= -MATE_THRESHOLD && shown_score >= -MATE_THRESHOLD;
     if (uci_mode) {
@@ -185,36 +167,18 @@ void show_thinking(int depth, int number, int score) {
         return;
     }
     bool pondering = (search_flags & SF_PONDERING) != 0;
-    int shown = score;
-    if (protocol_mode) {
-        if (score > MATE_THRESHOLD)
-            shown = score + PROTOCOL_MATE_SHIFT;
-        else if (score < -MATE_THRESHOLD)
-            shown = score - PROTOCOL_MATE_SHIFT;
-        else
-            shown = score * 100 / PAWN_VALUE;
-    }
-    // A search starts with number 0: lines of the last search are no copies of its lines.
-    if (number == 0) last_thinking[0] = 0;
+    int shown = protocol_mode ? protocol_score(score) : score;
     // A first mated score, no posting, or console pondering: nothing printed.
     bool quiet = first_mated || !(game_flags & GF_POST) || (pondering && !protocol_mode);
     if (!quiet) {
-        // Seconds used, counting what a ponder search already spent.
+        // The time used, counting what a ponder search already spent.
         long ms = clock_left_ms(0);
         if (!pondering) ms += ponder_credit;
-        long secs = ms / 1000;
-        char line[THINKING_LINE_SIZE];
         if (protocol_mode) {
-            // Depth score time nodes [number:] [(predicted)] variation.
-            int length = snprintf(line, sizeof line, "%d %d %ld00 %ld ", depth, shown, secs, stat_srch);
-            if (number != 0) length += snprintf(line + length, sizeof line - length, "%02d:", number);
-            const MoveRecord *predicted = pondering && root_ply >= 1 ? ply_move[root_ply - 1] : nullptr;
-            if (predicted && predicted->from && predicted->to)
-                snprintf(line + length, sizeof line - length, "(%s) ",
-                         coordinate_text(predicted->from, predicted->to, predicted->flags));
-            append_root_pv(line, false);
+            protocol_thinking(depth, number, shown, ms, pondering);
         } else {
             // The 54-column head, then the variation.
+            long secs = ms / 1000;
             char score_hex[8];
             snprintf(score_hex, sizeof score_hex, score >= 0 ? "+%04X" : "-%04X",
                      score >= 0 ? score : -score);
@@ -224,14 +188,11 @@ void show_thinking(int depth, int number, int score) {
                      secs % 60);
             int best = root_ply >= 0 && root_ply <= MAX_PLY ? ply_first[root_ply] : 0;
             const MoveRecord *rec = best > 0 && best < MOVE_STACK_SIZE ? move_stack[best] : nullptr;
+            char line[THINKING_LINE_SIZE];
             snprintf(line, sizeof line, "%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", depth, number,
                      move_text(rec, 1), score_hex, stat_srch, nps, time_text);
             append_root_pv(line, true);
-        }
-        if (strcmp(line, last_thinking) != 0) {
-            copy_text(last_thinking, sizeof last_thinking, line);
-            console_write(line);
-            console_write("\n");
+            write_thinking_line(line);
         }
     }
     // The score as printed.

@@ -17,7 +17,6 @@ extern int last_status;
 extern bool help_hint_pending;
 extern int shown_depth;
 extern int shown_score;
-extern int last_engine_colour;
 extern bool output_is_terminal;
 
 // ---- Operations -----------------------------------------------------------
@@ -27,5 +26,10 @@ void init_output();
 void show_board(int snapshot);
 // Writes a score as pawns and hundredths ("+1.50", "0.00") or "mate in %d".
 const char *score_text(int score);
+// Appends the root variation to a thinking line, each move after a blank, continuing under the
+// first column when wrapping (the console's form).
+void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap);
+// Writes a thinking line (its line end added) unless it is the same as the last one of the search.
+void write_thinking_line(const char *line);
 // show_status, show_engine_move and show_thinking are declared in common/ports.h,
 // since the search calls them.

@@ -1,5 +1,6 @@
-// The xboard protocol handler: answers the words it owns, turns the others
-// into command codes, and hands moves and console words to the command reader.
+// The xboard protocol: the handler that answers the words it owns, turns the others into
+// command codes and hands moves and console words to the command reader, and the writers of
+// the protocol's forms of the engine's move, the results and the thinking lines.
 //
 // Drivers take "Illegal move" as the engine refusing their last move, and some
 // take any "Error" line as fatal, so a word gets "Illegal move" only when it
@@ -7,18 +8,19 @@
 // and silence when it is a word drivers send that needs no action.
 #include "frontend/protocol.h"
 
-#include <cctype>
 #include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "common/codes.h"
 #include "common/log.h"
+#include "common/words.h"
 #include "frontend/commands.h"
-#include "frontend/input.h"
+#include "frontend/dispatch.h"
 #include "frontend/output.h"
+#include "frontend/posix.h"
+#include "notation/forsyth.h"
 #include "notation/game_files.h"
 #include "notation/notation.h"
 #include "position/board.h"
@@ -30,17 +32,20 @@
 #include "search/search_state.h"
 #include "search/think.h"
 
-constexpr int WORD_SIZE = 100;         // the first and second word of a line, terminator included
-constexpr int SETBOARD_TEXT_START = 9; // "setboard " is nine characters
-constexpr int NAME_TEXT_START = 5;     // "name " is five characters
+constexpr int WORD_SIZE = 100;         // a word echoed to the GUI keeps at most 99 characters
 constexpr int ADDED_TIME_SECONDS = 16; // a clock this much fuller means a new control began
 constexpr long MAX_PROTOCOL_CENTIS = 2000000000L;
-constexpr double MAX_MOVE_SECONDS = 1000000.0;
+constexpr long MAX_MOVE_MS = 1000000000L; // a million seconds
+constexpr long MAX_LEVEL_MINUTES = 100000;
+constexpr long LAST_SECOND = 59;
+// Protocol scores beyond the mate threshold are shifted by this much.
+constexpr int PROTOCOL_MATE_SHIFT = 4034;
 
 int new_game_pending = 0;
 int auto_reply = 1;
-int protocol_version = 1;
+int last_engine_colour = 0;
 
+static int protocol_version = 1;
 static bool features_sent_by_xnew = false; // "xnew" answered: the "protover" after it needs no second line
 static bool game_ended = false; // "result" came: no move of the engine's until the game starts again
 
@@ -51,51 +56,86 @@ static bool gui_clock_given[2];
 static long fixed_move_ms = 0;              // "st": a fixed time per move (0: none)
 static int depth_limit = DEEPEST_ITERATION; // "sd"
 
-// Words drivers send that need no action; "draw" declines the offer by silence.
-static const char *const silent_words[] = {"draw",     "rating",   "ics",    "random", "computer",
-                                           "accepted", "rejected", ".",      "bk",     "memory",
-                                           "cores",    "egtpath",  "option", "nps",    "xboard"};
+// ---- The words ----------------------------------------------------------------
 
-// Words only the console answers: the protocol knows none of them.
-static const char *const console_words[] = {"help", "he", "?", "??", "sm", "ev", "mk"};
+// The words the protocol answers, each with the number of its handler in run_word.
+constexpr int PW_SILENT = 1, PW_PROTOVER = 2, PW_NEW = 3, PW_NAME = 4, PW_QUIT = 5, PW_FORCE = 6, PW_GO = 7,
+              PW_LEVEL = 8, PW_TIME = 9, PW_OTIM = 10, PW_ST = 11, PW_SD = 12, PW_USERMOVE = 13,
+              PW_MOVE_NOW = 14, PW_UNDO = 15, PW_REMOVE = 16, PW_PING = 17, PW_HINT = 18, PW_POST = 19,
+              PW_NOPOST = 20, PW_RESULT = 21, PW_SETBOARD = 22, PW_HARD = 23, PW_EASY = 24, PW_ANALYZE = 25,
+              PW_EXIT = 26, PW_CONSOLE_ONLY = 27;
 
-// Copies the n-th blank-separated word of the line (0 first) into a buffer; false when there is none.
-static bool line_word(const char *line, int n, char (&word)[WORD_SIZE]) {
-    word[0] = 0;
-    const char *p = line;
-    for (int i = 0;; i++) {
-        while (*p && isspace((unsigned char)*p))
-            p++;
-        if (!*p) return false;
-        const char *start = p;
-        while (*p && !isspace((unsigned char)*p))
-            p++;
-        if (i == n) {
-            size_t length = (size_t)(p - start);
-            if (length >= WORD_SIZE) length = WORD_SIZE - 1;
-            memcpy(word, start, length);
-            word[length] = 0;
-            return true;
-        }
+struct ProtocolWord {
+    const char *word;
+    int handler;
+};
+
+// Searched in this order for the first word equal to the line's first word (in any case;
+// "?" exactly).  "draw" declines the offer by silence; the console-only words are no
+// protocol words.
+static const ProtocolWord protocol_words[] = {
+    {"xboard", PW_SILENT},
+    {"draw", PW_SILENT},
+    {"rating", PW_SILENT},
+    {"ics", PW_SILENT},
+    {"random", PW_SILENT},
+    {"computer", PW_SILENT},
+    {"accepted", PW_SILENT},
+    {"rejected", PW_SILENT},
+    {".", PW_SILENT},
+    {"bk", PW_SILENT},
+    {"memory", PW_SILENT},
+    {"cores", PW_SILENT},
+    {"egtpath", PW_SILENT},
+    {"option", PW_SILENT},
+    {"nps", PW_SILENT},
+    {"protover", PW_PROTOVER},
+    {"xnew", PW_PROTOVER},
+    {"new", PW_NEW},
+    {"name", PW_NAME},
+    {"quit", PW_QUIT},
+    {"force", PW_FORCE},
+    {"go", PW_GO},
+    {"level", PW_LEVEL},
+    {"time", PW_TIME},
+    {"otim", PW_OTIM},
+    {"st", PW_ST},
+    {"sd", PW_SD},
+    {"usermove", PW_USERMOVE},
+    {"?", PW_MOVE_NOW},
+    {"undo", PW_UNDO},
+    {"remove", PW_REMOVE},
+    {"ping", PW_PING},
+    {"hint", PW_HINT},
+    {"post", PW_POST},
+    {"nopost", PW_NOPOST},
+    {"result", PW_RESULT},
+    {"setboard", PW_SETBOARD},
+    {"hard", PW_HARD},
+    {"easy", PW_EASY},
+    {"analyze", PW_ANALYZE},
+    {"exit", PW_EXIT},
+    {"help", PW_CONSOLE_ONLY},
+    {"he", PW_CONSOLE_ONLY},
+    {"??", PW_CONSOLE_ONLY},
+    {"sm", PW_CONSOLE_ONLY},
+    {"ev", PW_CONSOLE_ONLY},
+    {"mk", PW_CONSOLE_ONLY},
+};
+
+// Returns the handler number of a protocol word, 0 for a word the move step reads.
+static int word_handler(const char *word) {
+    for (const ProtocolWord &row : protocol_words) {
+        bool exact = row.word[0] == '?';
+        if (exact ? strcmp(word, row.word) == 0 : strcasecmp(word, row.word) == 0) return row.handler;
     }
+    return 0;
 }
 
-// Tells whether the word is one of a list, in either case.
-template <size_t N> static bool word_in(const char *word, const char *const (&list)[N]) {
-    for (const char *w : list)
-        if (strcasecmp(word, w) == 0) return true;
-    return false;
-}
+// ---- Answers ------------------------------------------------------------------
 
-// Reads a whole decimal number from a word; false when the word is no number or out of low..high.
-static bool number_within(const char *word, long low, long high, long *value) {
-    long v;
-    if (!whole_number(word, &v) || v < low || v > high) return false;
-    *value = v;
-    return true;
-}
-
-// Returns the word as it may be echoed to a GUI: a byte outside printable ASCII becomes '?'.
+// Returns the word as it may be echoed to a GUI: a byte outside printable ASCII becomes '?',
+// and the word is cut to 99 characters.
 static const char *printable(const char *word) {
     static char text[WORD_SIZE];
     size_t n = 0;
@@ -110,18 +150,16 @@ static void protocol_error(const char *kind, const char *word) {
     console_print("Error (%s): %s\n", kind, printable(word));
 }
 
-// Reads the n-th word of the line as a whole number; on failure sends the error form for the command.
-static bool number_argument(const char *line, int n, long low, long high, long *value, const char *command) {
-    char number[WORD_SIZE];
-    if (!line_word(line, n, number)) {
-        protocol_error("missing number", command);
-        return false;
-    }
-    if (!number_within(number, low, high, value)) {
-        protocol_error("bad number", command);
-        return false;
-    }
-    return true;
+// Reads the next word of the arguments as a number under the policy (a clamped value counts
+// under NUMBER_CLAMP); on failure sends the error form for the command ("missing number",
+// "bad number").
+static bool number_or_error(char **p, long low, long high, unsigned policy, long *value,
+                            const char *command) {
+    const char *word = cut_word(p);
+    int read = parse_number(word, low, high, policy, value);
+    if (read == NUMBER_OK || (read == NUMBER_RANGE && (policy & NUMBER_CLAMP))) return true;
+    protocol_error(read == NUMBER_MISSING ? "missing number" : "bad number", command);
+    return false;
 }
 
 // Tells whether a word looks like a move: printable ASCII holding a square ('d5h8', 'Nf6',
@@ -138,7 +176,9 @@ static bool move_shaped(const char *word) {
     char core[WORD_SIZE];
     copy_text(core, sizeof core, word);
     core[strcspn(core, "+#!?")] = 0;
-    return square || word_in(core, castling);
+    for (const char *w : castling)
+        if (strcasecmp(core, w) == 0) return true;
+    return square;
 }
 
 // Tells whether the engine is thinking on its own move (not pondering, not analysing).
@@ -149,10 +189,6 @@ static bool thinking_on_own_move() {
 // The move step: a console word or a move; with auto_reply an idle engine takes the side to move after it.
 static int move_step(const char *word) {
     if (!*word) return 0;
-    if (word_in(word, console_words)) {
-        protocol_error("unknown command", word);
-        return 0;
-    }
     int code = pure_coordinate_move(word);
     if (code == 0) code = execute_command(word, nullptr);
     if (code == CMD_DONE) return 0;
@@ -175,40 +211,100 @@ static int move_step(const char *word) {
     return 0;
 }
 
+// ---- The handlers ---------------------------------------------------------------
+
+// "protover N" / "xnew": the version, and from version 2 the feature line.
+static int protover_word(const char *word, char *p) {
+    long version;
+    bool xnew = strcasecmp(word, "xnew") == 0;
+    if (xnew)
+        protocol_version = 2;
+    else if (parse_number(cut_word(&p), 0, INT_MAX, NUMBER_WHOLE, &version) == NUMBER_OK)
+        protocol_version = (int)version;
+    // "xnew" then "protover 2" is one announcement: one feature line.
+    bool repeated = !xnew && features_sent_by_xnew;
+    features_sent_by_xnew = xnew && protocol_version >= 2;
+    if (protocol_version >= 2 && !repeated)
+        console_print("feature myname=\"%s\" variants=\"normal\" ping=1 reuse=1 san=1 setboard=1 time=1 "
+                      "analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 done=1\n",
+                      engine_name);
+    return 0;
+}
+
+// "new": a new game, in which the engine takes black at the next line.
+static int new_word() {
+    new_game_pending = 1;
+    auto_reply = 1;
+    depth_limit = DEEPEST_ITERATION;
+    memset(&ponder_move, 0, sizeof ponder_move); // no reply is expected from the last game
+    game_result[0] = 0;
+    game_ended = false;
+    gui_clock_given[0] = gui_clock_given[1] = false;
+    return CMD_NEW_GAME;
+}
+
+// "name NAME": the opponent's name, the rest of the line.
+static int name_word(char *p) {
+    if (const char *name = rest_of_line(p)) copy_text(opponent_name, sizeof opponent_name, name);
+    return 0;
+}
+
+// Holds back the signals that end a process, so that what follows "quit" cannot cut its save short.
+static void hold_end_signals() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGHUP);
+    sigprocmask(SIG_BLOCK, &block, nullptr);
+}
+
+// "quit": at once, or once a search has unwound (it has moved the board); nothing else held
+// back runs before it.
+static int quit_word() {
+    if (!(search_flags & SF_SEARCHING)) protocol_quit();
+    hold_end_signals();
+    drop_deferred_lines();
+    return defer_line(READ_BY_PROTOCOL, "quit", CMD_EXIT);
+}
+
+// "go": the engine plays the side to move; never while analysing or after the result.
+static int go_word() {
+    if ((search_flags & SF_ANALYZE) || game_ended) return 0;
+    auto_reply = 1;
+    return CMD_YOUR_MOVE;
+}
+
 // "level MOVES MINUTES[:SECONDS] INCREMENT".
-static void level_command(const char *line) {
-    char base_word[WORD_SIZE], increment_word[WORD_SIZE];
-    long moves;
-    if (!line_word(line, 2, base_word) || !line_word(line, 3, increment_word)) {
+static int level_word(char *p) {
+    char *moves_word = cut_word(&p), *base_word = cut_word(&p), *increment_word = cut_word(&p);
+    if (!base_word || !increment_word) {
         protocol_error("missing number", "level");
-        return;
+        return 0;
     }
-    if (!number_argument(line, 1, 0, INT_MAX, &moves, "level")) return;
-    long minutes = 0, seconds = 0;
+    long moves, minutes = 0, seconds = 0, increment_ms;
+    if (!number_or_error(&moves_word, 0, INT_MAX, NUMBER_WHOLE, &moves, "level")) return 0;
     char *colon = strchr(base_word, ':');
     if (colon) *colon = 0;
-    if (!number_within(base_word, 0, 100000, &minutes) ||
-        (colon && !number_within(colon + 1, 0, 59, &seconds))) {
+    if (parse_number(base_word, 0, MAX_LEVEL_MINUTES, NUMBER_WHOLE, &minutes) != NUMBER_OK ||
+        (colon && parse_number(colon + 1, 0, LAST_SECOND, NUMBER_WHOLE, &seconds) != NUMBER_OK) ||
+        parse_number(increment_word, 0, MAX_MOVE_MS, NUMBER_WHOLE | NUMBER_THOUSANDTHS, &increment_ms) !=
+            NUMBER_OK) {
         protocol_error("bad number", "level");
-        return;
-    }
-    char *end = nullptr;
-    double increment = strtod(increment_word, &end);
-    if (end == increment_word || *end || !(increment >= 0 && increment <= MAX_MOVE_SECONDS)) {
-        protocol_error("bad number", "level");
-        return;
+        return 0;
     }
     level_moves = moves < 1 || moves > 100 ? SUDDEN_DEATH : (int)moves;
     long total = minutes * 60 + seconds;
     if (total > MAX_CLOCK_SETTING) total = MAX_CLOCK_SETTING;
     level_seconds = (int)total;
-    level_increment_ms = (long)(increment * 1000 + 0.5);
+    level_increment_ms = increment_ms;
     fixed_move_ms = 0; // a time control replaces a fixed time per move
     set_clock_ms(white_side.side_number, level_seconds * 1000L);
     set_clock_ms(black_side.side_number, level_seconds * 1000L);
     int move_seconds = level_seconds / level_moves;
     if (move_seconds < 1) move_seconds = 1;
     log_print("LEVEL: %d moves in %d seconds (%d sec/move)", level_moves, level_seconds, move_seconds);
+    return 0;
 }
 
 // Returns the side_number of the engine's clock ("time"), or of the other one ("otim").  In
@@ -220,11 +316,11 @@ static int engine_clock(bool own) {
 }
 
 // "time N" / "otim N": a clock in hundredths of a second, kept exactly.
-static void clock_line(const char *line, bool own) {
+static int clock_word(char *p, bool own) {
     long centis;
-    if (!number_argument(line, 1, LONG_MIN, LONG_MAX, &centis, own ? "time" : "otim")) return;
-    if (centis < 0) centis = 0;
-    if (centis > MAX_PROTOCOL_CENTIS) centis = MAX_PROTOCOL_CENTIS;
+    if (!number_or_error(&p, 0, MAX_PROTOCOL_CENTIS, NUMBER_WHOLE | NUMBER_CLAMP, &centis,
+                         own ? "time" : "otim"))
+        return 0;
     int side = engine_clock(own);
     long old_ms = clock_left_ms(side);
     set_clock_ms(side, centis * 10);
@@ -234,7 +330,7 @@ static void clock_line(const char *line, bool own) {
     // Shown in whole seconds, rounded.
     long old_seconds = (old_ms + 500) / 1000, new_seconds = (new_ms + 500) / 1000;
     log_print(own ? "MY CLOCK: %ld -> %ld" : "YOUR CLOCK: %ld -> %ld", old_seconds, new_seconds);
-    if (!own || level_moves > 100 || new_seconds - old_seconds < ADDED_TIME_SECONDS) return;
+    if (!own || level_moves > 100 || new_seconds - old_seconds < ADDED_TIME_SECONDS) return 0;
     // The GUI added time, as at a new control: the moves it covers, rounded, counted in milliseconds.
     long move_ms = level_seconds * 1000L / level_moves;
     if (move_ms < 1) move_ms = 1;
@@ -243,31 +339,49 @@ static void clock_line(const char *line, bool own) {
     if (moves > 100) moves = 100;
     log_print("MOVE LIMIT: %d -> %ld", level_moves, moves);
     level_moves = (int)moves;
+    return 0;
 }
 
-// "st N": N seconds per move (fractions allowed); false when N is no number.
-static bool move_time_command(const char *line) {
-    char number[WORD_SIZE];
-    if (!line_word(line, 1, number)) return false;
-    char *end = nullptr;
-    double seconds = strtod(number, &end);
-    if (end == number || *end || !(seconds > 0 && seconds <= MAX_MOVE_SECONDS)) return false;
-    fixed_move_ms = (long)(seconds * 1000 + 0.5);
-    if (fixed_move_ms < 1) fixed_move_ms = 1;
-    return true;
+// "st N": N seconds per move (fractions allowed); without a usable number "st" is the console's stop.
+static int st_word(const char *word, char *p) {
+    long ms;
+    if (parse_number(cut_word(&p), 1, MAX_MOVE_MS, NUMBER_WHOLE | NUMBER_THOUSANDTHS, &ms) != NUMBER_OK)
+        return move_step(word);
+    fixed_move_ms = ms;
+    return 0;
 }
 
 // "sd N": the deepest iteration.
-static void depth_command(const char *line) {
+static int sd_word(char *p) {
     long depth;
-    if (!number_argument(line, 1, LONG_MIN, LONG_MAX, &depth, "sd")) return;
-    if (depth < 1) depth = 1;
-    if (depth > DEEPEST_ITERATION) depth = DEEPEST_ITERATION;
-    depth_limit = (int)depth;
+    if (number_or_error(&p, 1, DEEPEST_ITERATION, NUMBER_WHOLE | NUMBER_CLAMP, &depth, "sd"))
+        depth_limit = (int)depth;
+    return 0;
+}
+
+// "usermove MOVE".
+static int usermove_word(char *p) {
+    const char *move = cut_word(&p);
+    if (move) return move_step(move);
+    protocol_error("missing move", "usermove");
+    return 0;
+}
+
+// "undo" and "remove": one move or two taken back; a retracted move reopens the game.
+static int take_back_word(int code) {
+    game_ended = false;
+    return code;
+}
+
+// "ping N": answered at once, also during a search.
+static int ping_word(char *p) {
+    long n;
+    if (number_or_error(&p, LONG_MIN, LONG_MAX, NUMBER_WHOLE, &n, "ping")) console_print("pong %ld\n", n);
+    return 0;
 }
 
 // "hint": while pondering, the predicted reply; otherwise the reply the last search expects.
-static void hint_command() {
+static int hint_word() {
     const MoveRecord *hint = nullptr;
     if ((search_flags & SF_PONDERING) && !(search_flags & SF_ANALYZE)) {
         if (root_ply >= 1 && root_ply <= MAX_PLY) hint = ply_move[root_ply - 1];
@@ -275,8 +389,141 @@ static void hint_command() {
         int slot = find_game_move(ponder_move.from, ponder_move.to, ponder_move.flags);
         if (slot) hint = move_stack[slot];
     }
-    if (!hint || !hint->from || !hint->to || (hint->flags & MF_NONE)) return;
+    if (!hint || !hint->from || !hint->to || (hint->flags & MF_NONE)) return 0;
     console_print("Hint: %s\n", move_text(hint, 0));
+    return 0;
+}
+
+// Sets or clears a game flag; 0.
+static int flag_word(uint32_t flag, bool on) {
+    if (on)
+        game_flags |= flag;
+    else
+        game_flags &= ~flag; // without GF_PONDER a running ponder search stands down at its next node
+    return 0;
+}
+
+// "result RESULT {COMMENT}": the engine's part in the game is over: it neither answers moves
+// nor plays on "go".
+static int result_word(char *p) {
+    const char *result = cut_word(&p);
+    copy_text(game_result, sizeof game_result, result ? result : "");
+    auto_reply = 0;
+    game_ended = true;
+    return CMD_STOP;
+}
+
+// "setboard FEN": the set-up with the FEN's fields; a set-up is no move to answer, so the
+// engine waits for "go" (or the GUI's move).  During a search it waits for the search's end.
+static int setboard_word(const char *line, char *p) {
+    const char *fen = rest_of_line(p);
+    if (!fen) {
+        console_print("telluser Illegal position\n");
+        return 0;
+    }
+    if (search_flags & SF_SEARCHING) return defer_line(READ_BY_PROTOCOL, line, CMD_POSITION);
+    int code = set_up_from_fen(fen, true);
+    if (code == 0) {
+        console_print("telluser Illegal position\n");
+        return 0;
+    }
+    engine_side = 0;
+    game_ended = false;
+    return code;
+}
+
+// "analyze": the engine plays neither side; the input wait starts the analysis.
+static int analyze_word() {
+    search_flags |= SF_ANALYZE;
+    return CMD_STOP;
+}
+
+// "exit": the analysis ends.
+static int exit_word() {
+    if (!(search_flags & SF_ANALYZE)) return 0;
+    search_flags &= ~SF_ANALYZE;
+    if (search_flags & SF_PONDERING) search_flags |= SF_ABORT;
+    return 0;
+}
+
+// Runs the handler of a protocol word; the code of the line.
+static int run_word(int handler, const char *line, const char *word, char *p) {
+    switch (handler) {
+    case PW_SILENT:
+        return 0;
+    case PW_PROTOVER:
+        return protover_word(word, p);
+    case PW_NEW:
+        return new_word();
+    case PW_NAME:
+        return name_word(p);
+    case PW_QUIT:
+        return quit_word();
+    case PW_FORCE:
+        auto_reply = 0;
+        return CMD_STOP;
+    case PW_GO:
+        return go_word();
+    case PW_LEVEL:
+        return level_word(p);
+    case PW_TIME:
+        return clock_word(p, true);
+    case PW_OTIM:
+        return clock_word(p, false);
+    case PW_ST:
+        return st_word(word, p);
+    case PW_SD:
+        return sd_word(p);
+    case PW_USERMOVE:
+        return usermove_word(p);
+    case PW_MOVE_NOW:
+        return thinking_on_own_move() ? CMD_YOUR_MOVE : 0;
+    case PW_UNDO:
+        return take_back_word(CMD_TAKE_BACK);
+    case PW_REMOVE:
+        return take_back_word(CMD_UNDO);
+    case PW_PING:
+        return ping_word(p);
+    case PW_HINT:
+        return hint_word();
+    case PW_POST:
+        return flag_word(GF_POST, true);
+    case PW_NOPOST:
+        return flag_word(GF_POST, false);
+    case PW_RESULT:
+        return result_word(p);
+    case PW_SETBOARD:
+        return setboard_word(line, p);
+    case PW_HARD:
+        return flag_word(GF_PONDER, true);
+    case PW_EASY:
+        return flag_word(GF_PONDER, false);
+    case PW_ANALYZE:
+        return analyze_word();
+    case PW_EXIT:
+        return exit_word();
+    case PW_CONSOLE_ONLY:
+        protocol_error("unknown command", word);
+        return 0;
+    default:
+        return move_step(word);
+    }
+}
+
+int protocol_command(const char *line) {
+    // The first line after "new" gives the engine black.
+    if (new_game_pending) {
+        engine_side = black_side.colour;
+        new_game_pending = 0;
+    }
+    static char words[LINE_SIZE];
+    copy_text(words, sizeof words, line);
+    char *p = words;
+    const char *word = cut_word(&p);
+    if (!word) return 0;
+    int handler = word_handler(word);
+    if (handler != PW_PROTOVER && handler != PW_SILENT) features_sent_by_xnew = false;
+    return run_word(handler, line, word, p);
 }
 
 SearchLimits protocol_limits() {
@@ -294,18 +541,6 @@ SearchLimits protocol_limits() {
     return limits;
 }
 
-bool quit_requested = false;
-
-// Holds back the signals that end a process, so that what follows "quit" cannot cut its save short.
-static void hold_end_signals() {
-    sigset_t block;
-    sigemptyset(&block);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGHUP);
-    sigprocmask(SIG_BLOCK, &block, nullptr);
-}
-
 void protocol_quit() {
     hold_end_signals();
     if (save_on_quit) {
@@ -319,156 +554,50 @@ void protocol_quit() {
     end_program();
 }
 
-int protocol_command(const char *line) {
-    // The first line after "new" gives the engine black.
-    if (new_game_pending) {
-        engine_side = black_side.colour;
-        new_game_pending = 0;
-    }
-    char word[WORD_SIZE];
-    if (!line_word(line, 0, word)) return 0;
-    char second[WORD_SIZE];
-    bool has_second = line_word(line, 1, second);
+// ---- The writers ------------------------------------------------------------------
 
-    if (word_in(word, silent_words)) return 0;
-    if (strcasecmp(word, "protover") != 0) features_sent_by_xnew = false;
-    if (strcasecmp(word, "protover") == 0 || strcasecmp(word, "xnew") == 0) {
-        long version;
-        bool xnew = strcasecmp(word, "xnew") == 0;
-        if (xnew)
-            protocol_version = 2;
-        else if (has_second && number_within(second, 0, INT_MAX, &version))
-            protocol_version = (int)version;
-        // "xnew" then "protover 2" is one announcement: one feature line.
-        bool repeated = !xnew && features_sent_by_xnew;
-        features_sent_by_xnew = xnew && protocol_version >= 2;
-        if (protocol_version >= 2 && !repeated)
-            console_print("feature myname=\"%s\" variants=\"normal\" ping=1 reuse=1 san=1 setboard=1 time=1 "
-                          "analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 done=1\n",
-                          engine_name);
-        return 0;
+// The result of each game state the protocol claims; "" for the states it does not.
+static const char *const protocol_status[STATE_CODES] = {"", "", "",          "",    "checkmate",
+                                                         "", "", "stalemate", "draw"};
+
+void protocol_status_line(int code) {
+    const char *text = code >= 0 && code < STATE_CODES ? protocol_status[code] : "";
+    if (*text) {
+        if (code == last_status) return;
+        const char *result = code == STATE_ENGINE_MATES ? (engine_side == WHITE ? "1-0" : "0-1") : "1/2-1/2";
+        console_print("%s {%s}\n", result, text);
+        last_status = code;
+        return;
     }
-    if (strcasecmp(word, "new") == 0) {
-        new_game_pending = 1;
-        auto_reply = 1;
-        depth_limit = DEEPEST_ITERATION;
-        memset(&ponder_move, 0, sizeof ponder_move); // no reply is expected from the last game
-        game_result[0] = 0;
-        game_ended = false;
-        gui_clock_given[0] = gui_clock_given[1] = false;
-        return CMD_NEW_GAME;
-    }
-    if (strcasecmp(word, "name") == 0) {
-        const char *name = line + (strlen(line) > NAME_TEXT_START ? NAME_TEXT_START : strlen(line));
-        while (*name && isspace((unsigned char)*name))
-            name++;
-        if (*name) {
-            copy_text(opponent_name, sizeof opponent_name, name);
-            opponent_name[strcspn(opponent_name, "\r\n")] = 0;
-        }
-        return 0;
-    }
-    if (strcasecmp(word, "quit") == 0) {
-        // A search has moved the board: it unwinds first (within a node), then the main loop saves.
-        if (!(search_flags & SF_SEARCHING)) protocol_quit();
-        hold_end_signals();
-        quit_requested = true;
-        return CMD_EXIT;
-    }
-    if (strcasecmp(word, "force") == 0) {
-        auto_reply = 0;
-        return CMD_STOP;
-    }
-    if (strcasecmp(word, "go") == 0) {
-        if (search_flags & SF_ANALYZE) return 0; // analysis never plays a move
-        if (game_ended) return 0;                // the game has its result
-        auto_reply = 1;
-        return CMD_YOUR_MOVE;
-    }
-    if (strcasecmp(word, "level") == 0) {
-        level_command(line);
-        return 0;
-    }
-    if (strcasecmp(word, "time") == 0 || strcasecmp(word, "otim") == 0) {
-        clock_line(line, strcasecmp(word, "time") == 0);
-        return 0;
-    }
-    if (strcasecmp(word, "st") == 0 && move_time_command(line)) return 0;
-    if (strcasecmp(word, "sd") == 0) {
-        depth_command(line);
-        return 0;
-    }
-    if (strcasecmp(word, "usermove") == 0) {
-        if (!has_second) {
-            protocol_error("missing move", "usermove");
-            return 0;
-        }
-        return move_step(second);
-    }
-    if (strcmp(word, "?") == 0) return thinking_on_own_move() ? CMD_YOUR_MOVE : 0;
-    if (strcasecmp(word, "undo") == 0 || strcasecmp(word, "remove") == 0) {
-        game_ended = false; // a retracted move reopens the game
-        return strcasecmp(word, "undo") == 0 ? CMD_TAKE_BACK : CMD_UNDO;
-    }
-    if (strcasecmp(word, "ping") == 0) {
-        long n;
-        if (number_argument(line, 1, LONG_MIN, LONG_MAX, &n, "ping")) console_print("pong %ld\n", n);
-        return 0;
-    }
-    if (strcasecmp(word, "hint") == 0) {
-        hint_command();
-        return 0;
-    }
-    if (strcasecmp(word, "post") == 0 || strcasecmp(word, "nopost") == 0) {
-        if (strcasecmp(word, "post") == 0)
-            game_flags |= GF_POST;
-        else
-            game_flags &= ~GF_POST;
-        return 0;
-    }
-    if (strcasecmp(word, "result") == 0) {
-        // The engine's part in the game is over: it neither answers moves nor plays on "go".
-        copy_text(game_result, sizeof game_result, has_second ? second : "");
-        auto_reply = 0;
-        game_ended = true;
-        return CMD_STOP;
-    }
-    if (strcasecmp(word, "setboard") == 0) {
-        char text[LINE_SIZE + 4] = "PO ";
-        size_t length = strlen(line);
-        if (!has_second) {
-            console_print("telluser Illegal position\n");
-            return 0;
-        }
-        copy_text(text + 3, sizeof text - 3,
-                  line + (length > SETBOARD_TEXT_START ? SETBOARD_TEXT_START : length));
-        int code = parse_command(text);
-        if (code == 0) {
-            console_print("telluser Illegal position\n");
-            return 0;
-        }
-        // A set-up is no move to answer: the engine waits for "go" (or the GUI's move).
-        engine_side = 0;
-        game_ended = false;
-        return code;
-    }
-    if (strcasecmp(word, "hard") == 0) {
-        game_flags |= GF_PONDER;
-        return 0;
-    }
-    if (strcasecmp(word, "easy") == 0) {
-        game_flags &= ~GF_PONDER; // a running ponder search then stands down at its next node
-        return 0;
-    }
-    if (strcasecmp(word, "analyze") == 0) {
-        search_flags |= SF_ANALYZE;
-        return CMD_STOP; // the engine plays neither side; the input wait starts the analysis
-    }
-    if (strcasecmp(word, "exit") == 0) {
-        if (!(search_flags & SF_ANALYZE)) return 0;
-        search_flags &= ~SF_ANALYZE;
-        if (search_flags & SF_PONDERING) search_flags |= SF_ABORT;
-        return 0;
-    }
-    return move_step(word);
+    if (code == STATE_AFTER_ENGINE_MOVE && resign_flag)
+        console_print(engine_side == WHITE ? "0-1 {white resigns}\n" : "1-0 {black resigns}\n");
+    else
+        last_status = 0;
+}
+
+void protocol_engine_move(const MoveRecord *rec) {
+    char from[SQUARE_TEXT_SIZE];
+    memcpy(from, square_text(rec->from), sizeof from);
+    char promotion[3] = "";
+    if (char promoted = promotion_letter(rec->flags)) promotion[0] = '=', promotion[1] = promoted;
+    console_print("move %s%s%s\n", from, square_text(rec->to), promotion);
+    last_engine_colour = side_to_move->colour;
+}
+
+int protocol_score(int score) {
+    if (score > MATE_THRESHOLD) return score + PROTOCOL_MATE_SHIFT;
+    if (score < -MATE_THRESHOLD) return score - PROTOCOL_MATE_SHIFT;
+    return score * 100 / PAWN_VALUE;
+}
+
+void protocol_thinking(int depth, int number, int shown, long ms, bool pondering) {
+    // Depth score time nodes [number:] [(predicted)] variation.
+    char line[THINKING_LINE_SIZE];
+    int length = snprintf(line, sizeof line, "%d %d %ld00 %ld ", depth, shown, ms / 1000, stat_srch);
+    if (number != 0) length += snprintf(line + length, sizeof line - length, "%02d:", number);
+    const MoveRecord *predicted = pondering && root_ply >= 1 ? ply_move[root_ply - 1] : nullptr;
+    if (predicted && predicted->from && predicted->to)
+        snprintf(line + length, sizeof line - length, "(%s) ", coordinate_text(full_code_of(predicted)));
+    append_root_pv(line, false);
+    write_thinking_line(line);
 }

@@ -1,13 +1,13 @@
-// The xboard protocol handler.
+// The xboard protocol: its handler and the writers of its forms.
 #pragma once
 
+#include "position/board.h"
 #include "search/budget.h"
 
 // ---- Globals --------------------------------------------------------------
-extern int new_game_pending; // "new" was read: at the next protocol line the engine takes black
-extern int auto_reply;       // "go" sets it, "force" clears it: a user move makes an idle engine reply
-extern int protocol_version; // from "protover" (2 after "xnew")
-extern bool quit_requested;  // "quit" arrived during a search: the main loop finishes it
+extern int new_game_pending;   // "new" was read: at the next protocol line the engine takes black
+extern int auto_reply;         // "go" sets it, "force" clears it: a user move makes an idle engine reply
+extern int last_engine_colour; // the side to move when the engine last announced a move
 
 // ---- Operations -----------------------------------------------------------
 // Handles one protocol line; returns a code or 0.
@@ -18,3 +18,12 @@ int protocol_command(const char *line);
 SearchLimits protocol_limits();
 // Ends the program for "quit": the game saved as PGN under option s, the log closed, status 0.
 [[noreturn]] void protocol_quit();
+// Writes the result line of a game state, once per result (show_status's protocol form).
+void protocol_status_line(int code);
+// Writes the engine's move, "move e7e8=Q" (show_engine_move's protocol form).
+void protocol_engine_move(const MoveRecord *rec);
+// Returns a score as the protocol shows it: centipawns, mates shifted beyond the threshold.
+int protocol_score(int score);
+// Writes a thinking line: depth, shown score, the time in ms, the nodes, the place of a new
+// best move, the predicted move while pondering, the variation (show_thinking's protocol form).
+void protocol_thinking(int depth, int number, int shown, long ms, bool pondering);

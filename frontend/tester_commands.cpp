@@ -13,6 +13,7 @@
 #include "book/book.h"
 #include "common/codes.h"
 #include "common/version.h"
+#include "common/words.h"
 #include "eval/stage.h"
 #include "frontend/main_loop.h"
 #include "notation/forsyth.h"
@@ -33,7 +34,6 @@ constexpr long BENCH_TABLE_MEGABYTES = 16;
 
 constexpr int FEN_RANKS = 8;
 constexpr int FEN_FILES = 8;
-constexpr int COORDINATE_SIZE = 6; // "e7e8q" and its terminator
 
 static const char *const usage_lines[] = {
     "usage: zornet [xboard|winboard|uci] [-b] [-cFILE] [-hSIZE] [-l[FILE]] [-nNAME] [-r[N]] [-s]",
@@ -83,16 +83,6 @@ static void print_usage(FILE *stream) {
 // Tells whether an argument asks for the help text (-? in either option form).
 static bool asks_for_help(const char *arg) {
     return strcmp(arg, "--help") == 0 || strcmp(arg, "-?") == 0 || strcmp(arg, "/?") == 0;
-}
-
-bool tester_number(const char *word, long low, long high, long *value) {
-    if (!word || !isdigit((unsigned char)word[0])) return false;
-    char *end = nullptr;
-    errno = 0;
-    long v = strtol(word, &end, 10);
-    if (*end || errno == ERANGE || v < low || v > high) return false;
-    *value = v;
-    return true;
 }
 
 // Skips the blanks of a text.
@@ -212,9 +202,9 @@ static void set_up_bench_position(const char *fen) {
     search_flags = 0;
     set_up_game(fen);
     game_flags = GF_SELECTIVE; // book off, no thinking output
-    compute_game_stage();
-    book_class(); // the class the game would have: the closed-opening tables apply as in play
-    update_activity();
+    // The game refresh of a turn: the stage, and the class the game would have (the
+    // closed-opening tables apply as in play).
+    refresh_game(nullptr);
     hash_mark_empty();
 }
 
@@ -258,7 +248,8 @@ int run_bench(int depth) {
 // Runs "bench [DEPTH]".
 static int bench_command(int count, char **words, const char *program) {
     long depth = BENCH_DEFAULT_DEPTH;
-    if (count > 1 || (count == 1 && !tester_number(words[0], 1, DEEPEST_ITERATION, &depth))) {
+    if (count > 1 ||
+        (count == 1 && parse_number(words[0], 1, DEEPEST_ITERATION, NUMBER_WHOLE, &depth) != NUMBER_OK)) {
         fprintf(stderr, "usage: %s [DEPTH]   (depth 1..%d, default %d)\n", program, DEEPEST_ITERATION,
                 BENCH_DEFAULT_DEPTH);
         return USAGE_STATUS;
@@ -267,15 +258,6 @@ static int bench_command(int count, char **words, const char *program) {
 }
 
 // ---- Perft ----------------------------------------------------------------
-
-// Writes a move in the coordinates that other programs' perft divide uses: "g1h3", "e7e8q",
-// castling as the king's move "e1g1".
-static void coordinate_text(const MoveRecord *m, char (&text)[COORDINATE_SIZE]) {
-    char promoted = promotion_letter(m->flags);
-    snprintf(text, sizeof text, "%s", square_text(m->from));
-    snprintf(text + 2, sizeof text - 2, "%s", square_text(m->to));
-    if (promoted) text[4] = (char)tolower((unsigned char)promoted), text[5] = 0;
-}
 
 // Tells whether the text after a FEN's fields is empty or the two move counters.
 static bool only_counters(const char *rest) {
@@ -300,7 +282,7 @@ int perft_command(int count, char **words, const char *program) {
         junk = "";
     else if (!rest || !only_counters(rest))
         junk = "not a FEN";
-    else if (!tester_number(words[1], 0, PERFT_DEEPEST, &depth))
+    else if (parse_number(words[1], 0, PERFT_DEEPEST, NUMBER_WHOLE, &depth) != NUMBER_OK)
         junk = "depth must be a number 0..20";
     initialise("ZORNET");
     if (!junk && !set_up_tester_position(fen))
@@ -318,11 +300,8 @@ int perft_command(int count, char **words, const char *program) {
     // Ply 0 is the game position: its list holds exactly the legal moves, in list order.
     if (divide && depth > 0)
         for (int slot = ply_first[0]; slot < ply_first[0] + ply_count[0]; slot++)
-            if (!(move_stack[slot]->flags & MF_NONE)) {
-                char text[COORDINATE_SIZE];
-                coordinate_text(move_stack[slot], text);
-                printf("%s: %lld\n", text, per_move[slot]);
-            }
+            if (!(move_stack[slot]->flags & MF_NONE))
+                printf("%s: %lld\n", coordinate_text(full_code_of(move_stack[slot])), per_move[slot]);
     printf("%lld\n", total);
     fprintf(stderr, "%lld nodes in %.3f s, %.0f nodes per second\n", total, seconds,
             seconds > 0 ? total / seconds : 0.0);

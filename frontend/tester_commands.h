@@ -22,8 +22,6 @@ constexpr int EPD_MOST_JOBS = 64;
 // Runs the tester command or answer the arguments name; its exit status, or
 // NOT_A_TESTER_COMMAND when the program starts as usual.
 int tester_command(int argc, char **argv);
-// Reads a whole word as a number within low..high; false for junk.
-bool tester_number(const char *word, long low, long high, long *value);
 // Searches the bench positions to depth and prints each, the total, "N nodes N nps" and
 // "Bench: N" last; returns 0.
 int run_bench(int depth);

@@ -1,6 +1,6 @@
 // The UCI front end: the handshake and options, the position set-up, "go" with its limits
-// mapped onto the engine's clocks and budget, stop and ponderhit, and the UCI forms of the
-// engine's move and of the thinking lines.
+// handed to the search, stop and ponderhit, and the UCI forms of the engine's move and of the
+// thinking lines.
 #include "frontend/uci.h"
 
 #include <cctype>
@@ -13,9 +13,13 @@
 
 #include "common/codes.h"
 #include "common/log.h"
+#include "common/words.h"
 #include "frontend/commands.h"
-#include "frontend/input.h"
+#include "frontend/dispatch.h"
 #include "frontend/main_loop.h"
+#include "frontend/output.h"
+#include "frontend/posix.h"
+#include "notation/forsyth.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"
@@ -45,49 +49,11 @@ static bool answer_due = false;     // a "go" has not had its bestmove yet
 static bool answer_held = false;    // its bestmove waits for "stop" or "ponderhit"
 static bool answer_waiting = false; // the held bestmove is written in held_answer
 static char held_answer[BEST_MOVE_SIZE];
-static bool line_held = false; // a line read during a search, carried out after it
-static char held_line[UCI_LINE_SIZE];
-static char words[UCI_LINE_SIZE];                    // the line being read, cut into words
-static char last_info[INFO_SIZE];                    // the last info line written for this "go"
+static char words[UCI_LINE_SIZE];         // the line being read, cut into words
+static char pending_moves[UCI_LINE_SIZE]; // the moves of the last "position" not yet played
+static char *next_pending = pending_moves;
 static long longest_clock_ms = 0;                    // the engine's longest clock in a go of this game
 static long control_seconds = DEFAULT_LEVEL_SECONDS; // the control that longest clock stands for
-
-void enter_uci_mode() {
-    uci_mode = true;
-    protocol_mode = true;
-    signal(SIGINT, SIG_IGN); // an interrupt typed at the GUI's terminal is not meant for us
-}
-
-bool uci_announcement(const char *text, size_t length) {
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
-        length--;
-    return length == 3 && strncasecmp(text, "uci", 3) == 0;
-}
-
-// Cuts the next blank-separated word off the text at *p; nullptr when none is left.
-static char *next_word(char **p) {
-    char *s = *p;
-    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')
-        s++;
-    if (!*s) {
-        *p = s;
-        return nullptr;
-    }
-    char *word = s;
-    while (*s && *s != ' ' && *s != '\t' && *s != '\r' && *s != '\n')
-        s++;
-    if (*s) *s++ = 0;
-    *p = s;
-    return word;
-}
-
-// Reads a whole word as a number, limited to low..high; false when the word is no number.
-static bool clamped_number(const char *word, long low, long high, long *value) {
-    long v;
-    if (!whole_number(word, &v)) return false;
-    *value = v < low ? low : v > high ? high : v;
-    return true;
-}
 
 // ---- Answers --------------------------------------------------------------
 
@@ -115,11 +81,11 @@ static void answer(const char *text) {
 void uci_best_move(int slot) {
     const MoveRecord *rec = move_stack[slot];
     char move[MOVE_SIZE], text[BEST_MOVE_SIZE];
-    copy_text(move, sizeof move, coordinate_text(rec->from, rec->to, rec->flags));
+    copy_text(move, sizeof move, coordinate_text(full_code_of(rec)));
     // The reply the search expects, when it is a legal move after this one.
     if (legal_after(slot, ponder_move.from, ponder_move.to, ponder_move.flags)) {
         snprintf(text, sizeof text, "bestmove %s ponder %s", move,
-                 coordinate_text(ponder_move.from, ponder_move.to, ponder_move.flags));
+                 coordinate_text(full_code_of(&ponder_move)));
     } else {
         snprintf(text, sizeof text, "bestmove %s", move);
     }
@@ -147,17 +113,15 @@ void uci_thinking(int depth, int score) {
     // The variation, each promotion with its piece.
     for (int n = 0; n < PV_ROWS && length < INFO_SIZE - 16; n++) {
         uint32_t entry = pv_table[n * (n + 1) / 2];
-        int code = pv_entry_code(entry), from = (code >> 8) & 0xFF, to = code & 0xFF;
-        if (code == 0 || !is_playing_square(from) || !is_playing_square(to)) break;
+        if (code_squares(entry) == 0 || !is_playing_square(code_from(entry)) ||
+            !is_playing_square(code_to(entry)))
+            break;
         length += snprintf(text + length, sizeof text - length, "%s %s", n == 0 ? " pv" : "",
-                           coordinate_text(from, to, pv_entry_promotion(entry)));
+                           coordinate_text(entry));
     }
-    snprintf(text + length, sizeof text - length, "\n");
     // The search reports a new best move and then the iteration's end with the same
     // figures; the GUI needs the line once.
-    if (strcmp(text, last_info) == 0) return;
-    copy_text(last_info, sizeof last_info, text);
-    console_write(text);
+    write_thinking_line(text);
 }
 
 // ---- The handshake and the options --------------------------------------------
@@ -185,11 +149,11 @@ static void check_option(uint32_t flag, const char *value) {
 
 // "setoption name NAME [value VALUE]": the name and the value may hold blanks.
 static void set_option(char *p) {
-    char *word = next_word(&p);
+    char *word = cut_word(&p);
     if (!word || strcasecmp(word, "name") != 0) return;
     char name[OPTION_TEXT_SIZE] = "", value[OPTION_TEXT_SIZE] = "";
     char *target = name;
-    while ((word = next_word(&p)) != nullptr) {
+    while ((word = cut_word(&p)) != nullptr) {
         if (target == name && strcasecmp(word, "value") == 0) {
             target = value;
             continue;
@@ -199,7 +163,8 @@ static void set_option(char *p) {
     }
     if (strcasecmp(name, "Hash") == 0) {
         long megabytes;
-        if (!clamped_number(value, 1, HASH_MAX_MEGABYTES, &megabytes)) return;
+        int read = parse_number(value, 1, HASH_MAX_MEGABYTES, NUMBER_WHOLE | NUMBER_CLAMP, &megabytes);
+        if (read != NUMBER_OK && read != NUMBER_RANGE) return;
         char number[24];
         snprintf(number, sizeof number, "%ld", megabytes);
         log_print("HASH SIZE: %ld", megabytes);
@@ -213,47 +178,47 @@ static void set_option(char *p) {
 
 // ---- The position ---------------------------------------------------------
 
-// Plays the moves of a "position" line into the game, each as the main loop plays a move.
-static void play_moves(char *p) {
-    char *word;
-    while ((word = next_word(&p)) != nullptr) {
-        int slot = pure_coordinate_move(word);
-        if (slot == 0) {
-            // The game stops before a move that is not legal: later moves would land on the wrong position.
-            console_print("info string illegal move %.*s\n", MOVE_WORD_SIZE, word);
-            return;
-        }
-        act_on(slot);
-        end_turn();
-    }
-}
-
-// "position startpos|fen FEN [moves M1 M2 ...]".  A FEN goes through the setboard's set-up
-// (castling and en-passant fields included); a refused one leaves the game as it was.
-static void set_up(char *p) {
-    char *word = next_word(&p);
-    if (!word) return;
+// "position startpos|fen FEN [moves M1 M2 ...]": a new game or the FEN through the one set-up
+// (castling and en-passant fields included; a refused one leaves the game as it was); the
+// moves wait for the main loop, which plays them one by one (uci_next_move).
+static int position_word(char *p) {
+    pending_moves[0] = 0;
+    next_pending = pending_moves;
+    char *word = cut_word(&p);
+    if (!word) return 0;
+    int code;
     if (strcasecmp(word, "startpos") == 0) {
-        act_on(CMD_NEW_GAME);
-        end_turn();
-        word = next_word(&p);
+        code = CMD_NEW_GAME;
+        word = cut_word(&p);
     } else if (strcasecmp(word, "fen") == 0) {
-        static char text[UCI_LINE_SIZE + 4];
-        int length = snprintf(text, sizeof text, "PO");
-        while ((word = next_word(&p)) != nullptr && strcasecmp(word, "moves") != 0 &&
-               length < (int)sizeof text - 2)
-            length += snprintf(text + length, sizeof text - length, " %s", word);
-        int code = length > 2 ? parse_command(text) : 0;
+        static char fen[UCI_LINE_SIZE];
+        int length = 0;
+        fen[0] = 0;
+        while ((word = cut_word(&p)) != nullptr && strcasecmp(word, "moves") != 0 &&
+               length < (int)sizeof fen - 2)
+            length += snprintf(fen + length, sizeof fen - length, "%s%s", length ? " " : "", word);
+        code = length > 0 ? set_up_from_fen(fen, true) : 0;
         if (code == 0) {
             console_print("info string illegal position\n");
-            return;
+            return 0;
         }
-        act_on(code);
-        end_turn();
     } else {
-        return;
+        return 0;
     }
-    if (word && strcasecmp(word, "moves") == 0) play_moves(p);
+    if (word && strcasecmp(word, "moves") == 0) copy_text(pending_moves, sizeof pending_moves, p);
+    return code;
+}
+
+int uci_next_move() {
+    char *word = cut_word(&next_pending);
+    if (!word) return 0;
+    int slot = pure_coordinate_move(word);
+    if (slot != 0) return slot;
+    // The game stops before a move that is not legal: later moves would land on the wrong position.
+    console_print("info string illegal move %.*s\n", MOVE_WORD_SIZE, word);
+    pending_moves[0] = 0;
+    next_pending = pending_moves;
+    return 0;
 }
 
 // ---- go -------------------------------------------------------------------
@@ -264,6 +229,13 @@ static const char *const go_number_words[] = {"wtime",    "btime", "winc",  "bin
 constexpr int GO_NUMBERS = sizeof go_number_words / sizeof go_number_words[0];
 constexpr int GO_WTIME = 0, GO_BTIME = 1, GO_WINC = 2, GO_BINC = 3, GO_MOVES_TO_GO = 4, GO_MOVE_TIME = 5,
               GO_DEPTH = 6, GO_NODES = 7;
+
+// The numbers and switches of one "go" line.
+struct GoRequest {
+    long number[GO_NUMBERS];
+    bool given[GO_NUMBERS];
+    bool infinite, ponder;
+};
 
 // Returns the index of a numbered go word, or -1.
 static int go_number_word(const char *word) {
@@ -285,31 +257,28 @@ static void add_root_choice(const char *word) {
     root_choices[root_choice_count++] = root_choice_of(move_stack[slot]);
 }
 
-// "go [wtime N] [btime N] [winc N] [binc N] [movestogo N] [movetime N] [depth N] [nodes N]
-// [infinite] [ponder] [searchmoves M1 M2 ...]": the limits go to the engine's clocks and
-// budget; CMD_YOUR_MOVE starts the search, 0 when the position has no move to search.
-static int go(char *p) {
-    release_answer(); // a GUI that did not stop the last "go" gets its move first
-    long number[GO_NUMBERS];
-    bool given[GO_NUMBERS] = {};
-    bool infinite = false, ponder = false, choosing = false;
+// Reads the words of a "go" line: the numbers, the switches and the root choices.
+static GoRequest read_go(char *p) {
+    GoRequest go = {};
+    bool choosing = false;
     root_choice_count = 0;
-    char *word = next_word(&p);
+    char *word = cut_word(&p);
     while (word) {
         int n = go_number_word(word);
-        char *next = next_word(&p);
+        char *next = cut_word(&p);
         if (n >= 0) {
             choosing = false;
             // A word that is no number leaves the limit unset and is read as a word itself.
-            if (next && clamped_number(next, 0, UCI_MAX_MS, &number[n])) {
-                given[n] = true;
-                next = next_word(&p);
+            int read = parse_number(next, 0, UCI_MAX_MS, NUMBER_WHOLE | NUMBER_CLAMP, &go.number[n]);
+            if (read == NUMBER_OK || read == NUMBER_RANGE) {
+                go.given[n] = true;
+                next = cut_word(&p);
             }
         } else if (strcasecmp(word, "infinite") == 0) {
-            infinite = true;
+            go.infinite = true;
             choosing = false;
         } else if (strcasecmp(word, "ponder") == 0) {
-            ponder = true;
+            go.ponder = true;
             choosing = false;
         } else if (strcasecmp(word, "searchmoves") == 0) {
             choosing = true;
@@ -318,24 +287,28 @@ static int go(char *p) {
         }
         word = next;
     }
+    return go;
+}
+
+// Returns the limits a "go" gives the search of the side to move.  The GUI knows the control
+// and the engine does not: the longest own clock of the game stands for it, so that the
+// reserve stays a twentieth of the control as the clock runs down, as in the other modes.
+static SearchLimits go_limits(const GoRequest &go) {
     // The clocks as the GUI sends them; the side to move is the engine's.
-    if (given[GO_WTIME]) set_clock_ms(white_side.side_number, number[GO_WTIME]);
-    if (given[GO_BTIME]) set_clock_ms(black_side.side_number, number[GO_BTIME]);
+    if (go.given[GO_WTIME]) set_clock_ms(white_side.side_number, go.number[GO_WTIME]);
+    if (go.given[GO_BTIME]) set_clock_ms(black_side.side_number, go.number[GO_BTIME]);
     bool white = side_to_move == &white_side;
-    bool own_clock = given[white ? GO_WTIME : GO_BTIME];
+    bool own_clock = go.given[white ? GO_WTIME : GO_BTIME];
     int increment = white ? GO_WINC : GO_BINC;
     SearchLimits limits = {};
     limits.own_clock_ms = side_clock_ms[side_to_move->side_number];
     limits.other_clock_ms = side_clock_ms[opponent->side_number];
     limits.control_moves = SUDDEN_DEATH;
-    limits.increment_ms = given[increment] ? number[increment] : 0;
-    limits.moves_to_go = given[GO_MOVES_TO_GO] && number[GO_MOVES_TO_GO] > 0
-                             ? (int)(number[GO_MOVES_TO_GO] < UCI_MAX_MOVES_TO_GO ? number[GO_MOVES_TO_GO]
-                                                                                  : UCI_MAX_MOVES_TO_GO)
+    limits.increment_ms = go.given[increment] ? go.number[increment] : 0;
+    long to_go = go.number[GO_MOVES_TO_GO];
+    limits.moves_to_go = go.given[GO_MOVES_TO_GO] && to_go > 0
+                             ? (int)(to_go < UCI_MAX_MOVES_TO_GO ? to_go : UCI_MAX_MOVES_TO_GO)
                              : 0;
-    // The GUI knows the control and the engine does not: the longest own clock of the game
-    // stands for it, so that the reserve stays a twentieth of the control as the clock runs
-    // down, as it does in the other modes.
     if (own_clock) {
         if (limits.own_clock_ms > longest_clock_ms) longest_clock_ms = limits.own_clock_ms;
         long seconds = longest_clock_ms / 1000;
@@ -343,22 +316,30 @@ static int go(char *p) {
     }
     limits.control_ms = control_seconds * 1000;
     // A fixed time, or none at all when no clock of the engine's came (depth, nodes or nothing).
-    if (given[GO_MOVE_TIME])
-        limits.move_time_ms = number[GO_MOVE_TIME] > 0 ? number[GO_MOVE_TIME] : 1;
+    if (go.given[GO_MOVE_TIME])
+        limits.move_time_ms = go.number[GO_MOVE_TIME] > 0 ? go.number[GO_MOVE_TIME] : 1;
     else if (!own_clock)
         limits.move_time_ms = NO_BUDGET;
-    limits.depth = given[GO_DEPTH]
-                       ? (int)(number[GO_DEPTH] < DEEPEST_ITERATION ? number[GO_DEPTH] : DEEPEST_ITERATION)
-                       : DEEPEST_ITERATION;
-    limits.nodes = given[GO_NODES] ? (number[GO_NODES] > 0 ? number[GO_NODES] : 1) : 0;
+    long depth = go.number[GO_DEPTH];
+    limits.depth =
+        go.given[GO_DEPTH] ? (int)(depth < DEEPEST_ITERATION ? depth : DEEPEST_ITERATION) : DEEPEST_ITERATION;
+    limits.nodes = go.given[GO_NODES] ? (go.number[GO_NODES] > 0 ? go.number[GO_NODES] : 1) : 0;
     // Waiting searches search as a ponder search does (think sets that up).
-    limits.infinite = infinite;
-    limits.ponder = ponder && !infinite;
-    set_search_limits(limits);
-    go_kind = infinite ? GO_INFINITE : ponder ? GO_PONDER : GO_TIMED;
+    limits.infinite = go.infinite;
+    limits.ponder = go.ponder && !go.infinite;
+    return limits;
+}
+
+// "go [wtime N] [btime N] [winc N] [binc N] [movestogo N] [movetime N] [depth N] [nodes N]
+// [infinite] [ponder] [searchmoves M1 M2 ...]": the limits go to the search; CMD_YOUR_MOVE
+// starts it, 0 when the position has no move to search.
+static int go_line(char *p) {
+    release_answer(); // a GUI that did not stop the last "go" gets its move first
+    GoRequest go = read_go(p);
+    set_search_limits(go_limits(go));
+    go_kind = go.infinite ? GO_INFINITE : go.ponder ? GO_PONDER : GO_TIMED;
     answer_held = go_kind != GO_TIMED;
     answer_due = true;
-    last_info[0] = 0;
     if (ply_count[0] < 1 || (move_stack[1]->flags & MF_NONE)) {
         answer("bestmove 0000"); // mate or stalemate: no move to name
         return 0;
@@ -366,85 +347,115 @@ static int go(char *p) {
     return CMD_YOUR_MOVE;
 }
 
+// ---- The words ----------------------------------------------------------------
+
+// The words UCI answers, each with the number of its handler in run_word.
+constexpr int UW_UCI = 1, UW_ISREADY = 2, UW_SILENT = 3, UW_SETOPTION = 4, UW_NEW_GAME = 5, UW_POSITION = 6,
+              UW_GO = 7, UW_STOP = 8, UW_PONDERHIT = 9, UW_QUIT = 10;
+
+struct UciWord {
+    const char *word;
+    int handler;
+};
+
+static const UciWord uci_words[] = {
+    {"uci", UW_UCI},
+    {"isready", UW_ISREADY},
+    {"debug", UW_SILENT},
+    {"register", UW_SILENT},
+    {"setoption", UW_SETOPTION},
+    {"ucinewgame", UW_NEW_GAME},
+    {"position", UW_POSITION},
+    {"go", UW_GO},
+    {"stop", UW_STOP},
+    {"ponderhit", UW_PONDERHIT},
+    {"quit", UW_QUIT},
+};
+
+// Returns the handler number of a UCI word, 0 for a word UCI skips.
+static int word_handler(const char *word) {
+    for (const UciWord &row : uci_words)
+        if (strcasecmp(word, row.word) == 0) return row.handler;
+    return 0;
+}
+
+// "ucinewgame": a new game, whose search owes nothing to the last game's, nor its reserve to
+// the last game's control.
+static int new_game_word() {
+    hash_mark_empty();
+    longest_clock_ms = 0;
+    return CMD_NEW_GAME;
+}
+
+// "stop": the search stops and names its move; a held bestmove comes now.
+static int stop_word() {
+    if (!(search_flags & SF_SEARCHING)) {
+        release_answer();
+        return 0;
+    }
+    answer_held = false;
+    return CMD_YOUR_MOVE;
+}
+
 // "ponderhit": the opponent played the move pondered on; the engine's own search goes on.
-static void ponder_hit_line() {
-    if (go_kind != GO_PONDER) return;
+static int ponderhit_word() {
+    if (go_kind != GO_PONDER) return 0;
     if (!(search_flags & SF_SEARCHING)) {
         release_answer(); // the ponder search already ended: its move now
-        return;
+        return 0;
     }
     go_kind = GO_TIMED;
     answer_held = false;
-    if (!(search_flags & SF_PONDERING)) return;
-    search_flags &= ~SF_PONDERING;
-    ponder_credit = clock_left_ms(0);
-    // The engine's clock, as the GUI sent it, runs from now.
-    if (running_clock != 0) set_clock_ms(running_clock, side_clock_ms[running_clock]);
+    return CMD_PONDER_HIT;
 }
 
-// Holds a line that must wait for the running search, and ends that search: its bestmove
-// comes first, as after "stop".
-static int hold_line(const char *word, const char *rest) {
-    snprintf(held_line, sizeof held_line, "%s %s", word, rest);
-    line_held = true;
-    answer_held = false;
-    return CMD_YOUR_MOVE;
+// Runs the handler of a UCI word; the code of the line.  A line that would change what a
+// running search stands on waits for it, and ends it: its bestmove comes first, as after "stop".
+static int run_word(int handler, const char *word, char *p) {
+    bool searching = (search_flags & SF_SEARCHING) != 0;
+    if (searching && (handler == UW_NEW_GAME || handler == UW_POSITION || handler == UW_GO)) {
+        char line[UCI_LINE_SIZE];
+        snprintf(line, sizeof line, "%s %s", word, p);
+        answer_held = false;
+        return defer_line(READ_BY_UCI, line, CMD_YOUR_MOVE);
+    }
+    if (handler == UW_NEW_GAME || handler == UW_POSITION) release_answer();
+    switch (handler) {
+    case UW_UCI:
+        identify();
+        return 0;
+    case UW_ISREADY:
+        console_print("readyok\n");
+        return 0;
+    case UW_SETOPTION:
+        set_option(p);
+        return 0;
+    case UW_NEW_GAME:
+        return new_game_word();
+    case UW_POSITION:
+        return position_word(p);
+    case UW_GO:
+        return go_line(p);
+    case UW_STOP:
+        return stop_word();
+    case UW_PONDERHIT:
+        return ponderhit_word();
+    case UW_QUIT:
+        return CMD_EXIT;
+    default:
+        return 0;
+    }
 }
 
 int uci_command(const char *line) {
     copy_text(words, sizeof words, line);
     char *p = words;
-    bool searching = (search_flags & SF_SEARCHING) != 0;
     // A word that is no command is skipped and the rest of the line read, as UCI asks.
-    while (char *word = next_word(&p)) {
-        if (strcasecmp(word, "uci") == 0) {
-            identify();
-            return 0;
-        }
-        if (strcasecmp(word, "isready") == 0) {
-            console_print("readyok\n");
-            return 0;
-        }
-        if (strcasecmp(word, "debug") == 0 || strcasecmp(word, "register") == 0) return 0;
-        if (strcasecmp(word, "setoption") == 0) {
-            set_option(p);
-            return 0;
-        }
-        if (strcasecmp(word, "ucinewgame") == 0 || strcasecmp(word, "position") == 0 ||
-            strcasecmp(word, "go") == 0) {
-            if (searching) return hold_line(word, p);
-            if (strcasecmp(word, "go") == 0) return go(p);
-            release_answer();
-            if (strcasecmp(word, "position") == 0) {
-                set_up(p);
-                return 0;
-            }
-            hash_mark_empty();    // a new game's search owes nothing to the last game's
-            longest_clock_ms = 0; // nor its reserve to the last game's control
-            return CMD_NEW_GAME;
-        }
-        if (strcasecmp(word, "stop") == 0) {
-            if (!searching) {
-                release_answer();
-                return 0;
-            }
-            answer_held = false;
-            return CMD_YOUR_MOVE; // the search stops and names its move
-        }
-        if (strcasecmp(word, "ponderhit") == 0) {
-            ponder_hit_line();
-            return 0;
-        }
-        if (strcasecmp(word, "quit") == 0) return CMD_EXIT;
+    while (char *word = cut_word(&p)) {
+        int handler = word_handler(word);
+        if (handler) return run_word(handler, word, p);
     }
     return 0;
-}
-
-int run_held_uci_line(int code) {
-    if (!line_held) return code;
-    line_held = false;
-    int held = uci_command(held_line);
-    return held != 0 ? held : code;
 }
 
 int uci_search_done(int code) {

@@ -4,8 +4,9 @@
 // or a FEN through the set-up that the protocol's setboard uses, then the moves), and every
 // "go" lets the engine search the side to move and name its move in a "bestmove" line; the
 // engine never plays that move on its board.  The lines take the main loop's road as the
-// other front ends' lines do: "go" is CMD_YOUR_MOVE, so think searches and announces, and
-// "stop" during a search is the move-now code.  A line that would change the position
+// other front ends' lines do: "position" answers the code of its set-up and the main loop
+// then plays its moves one by one, "go" is CMD_YOUR_MOVE, so think searches and announces,
+// and "stop" during a search is the move-now code.  A line that would change the position
 // under a running search ends the search and waits until it has unwound.
 //
 // "go infinite" and "go ponder" search as a ponder search does, without the clock; their
@@ -25,14 +26,12 @@ constexpr int BEST_MOVE_SIZE = 40; // "bestmove e7e8q ponder d2d1q", terminator 
 extern bool uci_mode; // the UCI front end speaks; protocol_mode is set with it
 
 // ---- Operations -----------------------------------------------------------
-// Enters UCI mode for good: from the command line, or a first line "uci".
-void enter_uci_mode();
-// Tells whether a line is the announcement "uci" (any case, its line end not counted).
-bool uci_announcement(const char *text, size_t length);
-// Handles one UCI line; returns a code for the main loop or 0.
+// Handles one UCI line; returns a code for the main loop or 0 (CMD_PONDER_HIT for
+// "ponderhit" during a ponder search, which goes on as the engine's own).
 int uci_command(const char *line);
-// Carries out the line a search held back, now that it has unwound; the code to act on.
-int run_held_uci_line(int code);
+// Returns the slot of the next move of the last "position" for the main loop to play, or 0
+// when none is left (after a move that is not legal, with an info string, none is).
+int uci_next_move();
 // Finishes a "go" once think returned: answers it when no bestmove came, and returns the
 // code to act on (the engine's move is the GUI's to play, so a move becomes CMD_STOP).
 int uci_search_done(int code);

@@ -12,6 +12,8 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "position/start_up.h"
+#include "search/clock.h"
+#include "search/search_state.h"
 
 // A run of empty squares longer than this already leaves the board.
 constexpr int MAX_RUN = 1000;
@@ -124,6 +126,27 @@ void set_up_en_passant() {
     set_up_passant_pawn = to;
     set_up_passant_key = hash_key;
     set_up_passant_ply = game_ply;
+}
+
+int set_up_from_fen(const char *text, bool fields) {
+    // The board is rebuilt from nothing, which stops the clocks: a refused text puts them back.
+    save_position();
+    long clocks[3] = {side_clock_ms[0], side_clock_ms[1], side_clock_ms[2]};
+    int running = running_clock, depth = easy_depth;
+    long start = clock_start_ms;
+    int colour = parse_forsyth(text);
+    if (colour != 0 && kings_are_legal(colour)) {
+        read_fen_fields(fields ? text : nullptr, colour);
+        return colour == BLACK ? CMD_SKIP : CMD_POSITION;
+    }
+    read_fen_fields(nullptr, colour);
+    restore_position();
+    for (int i = 0; i < 3; i++)
+        side_clock_ms[i] = clocks[i];
+    running_clock = running;
+    clock_start_ms = start;
+    easy_depth = depth;
+    return 0;
 }
 
 const char *forsyth_text(const int *squares, int fen) {

@@ -16,6 +16,13 @@ void read_fen_fields(const char *text, int colour);
 // black moves), makes the capture that the en-passant field names possible in
 // that position (movegen's set_up_passant_*); nothing without one.
 void set_up_en_passant();
+// Sets up a Forsyth or FEN text as the game position, the one set-up of the console's PO, the
+// protocol's setboard, UCI's "position fen" and the game files: CMD_SKIP (black to move: the
+// caller lets white pass), CMD_POSITION, or 0 for a text that gives no position to play, which
+// leaves the game as it was, clocks included.  With fields, the castling and en-passant
+// fields after the side count where the text has them (read_fen_fields); without them, or
+// without fields, the home-square rule gives the castling rights.
+int set_up_from_fen(const char *text, bool fields);
 // Returns the placement text of a 120-square board (FEN form when fen != 0).
 const char *forsyth_text(const int *squares, int fen);
 // Sets up a Forsyth text, or the standard start for "startpos", as the game

@@ -10,6 +10,7 @@
 #include "common/codes.h"
 #include "common/log.h"
 #include "common/ports.h"
+#include "common/words.h"
 #include "notation/forsyth.h"
 #include "notation/notation.h"
 #include "position/board.h"
@@ -26,6 +27,8 @@ char file_ext[FILE_EXT_SIZE] = ".POS";
 char game_comment[COMMENT_SIZE] = "";
 char game_result[RESULT_SIZE] = "";
 
+// The largest game number of "LO name[n]".
+constexpr long MAX_GAME_NUMBER = 1000000000L;
 // Taking back "as far as it goes" asks for more steps than any game has.
 constexpr int WHOLE_GAME = -100000;
 
@@ -76,13 +79,13 @@ void load_game() {
         if (const char *name = game_file_name(file_base, file_ext)) load_pos(name);
     } else {
         // 'games[3]' loads the third game of 'games' + file_ext; the number is no part of the name.
-        int n = 1;
+        long n = 1;
         if (char *bracket = strchr(file_base, '[')) {
-            long number = strtol(bracket + 1, nullptr, 10);
-            if (number > 1) n = number > 1000000000L ? 1000000000 : (int)number;
+            // A number past the range is the nearest game there is; none at all is the first.
+            if (parse_number(bracket + 1, 1, MAX_GAME_NUMBER, NUMBER_PREFIX | NUMBER_CLAMP, &n) == NUMBER_BAD) n = 1;
             *bracket = 0;
         }
-        if (const char *name = game_file_name(file_base, file_ext)) load_pgn(name, n);
+        if (const char *name = game_file_name(file_base, file_ext)) load_pgn(name, (int)n);
     }
     // A load is no move: the clock switch that ends its turn leaves the clocks as the file set
     // them (no fixed time afresh, no increment).
@@ -172,14 +175,6 @@ void save_pos(const char *name) {
     close_written_file(f, name);
 }
 
-// Brings the side pointers and the ply-0 list up to date, so that a word can be read as a move.
-static void prepare_turn() {
-    set_sides();
-    turn_side = side_to_move;
-    update_activity();
-    generate_game_moves();
-}
-
 // Reads one line of at most POS_LINE_SIZE - 2 characters with its line end; the rest of a
 // longer line is dropped, never read as a line of its own, and a NUL byte reads as a blank.
 // False at the end of the file.
@@ -206,7 +201,7 @@ void load_pos(const char *name) {
     game_comment[0] = 0;
     char line[POS_LINE_SIZE];
     while (read_line(f, line)) {
-        prepare_turn();
+        refresh_game(nullptr);
         int code = parse_command(line);
         if (code == CMD_NEW_GAME || code == CMD_CLEAR) {
             new_position(code);
@@ -251,14 +246,6 @@ static void list_board() {
     listing_column = 0;
 }
 
-// Brings the side pointers, the ply-0 list and the game state up to date (a mating move gets its mark).
-static void judge_position() {
-    set_sides();
-    turn_side = side_to_move;
-    generate_game_moves();
-    game_state();
-}
-
 void write_listing(const char *name) {
     FILE *f = fopen(name, "w");
     if (!f) return;
@@ -269,7 +256,7 @@ void write_listing(const char *name) {
     int end_ply = game_ply;
     save_game_in_hand();
     step_through(WHOLE_GAME);
-    judge_position();
+    refresh_game(nullptr);
     // 2. The comment, and the set-up board.
     if (game_comment[0]) {
         list_write("\n");
@@ -285,7 +272,7 @@ void write_listing(const char *name) {
     while (game_ply < end_ply && redo_move(0)) {
         int a = game_ply - 1;
         const MoveRecord *r = get_move(1);
-        judge_position();
+        refresh_game(nullptr);
         if (count == 0) {
             list_write("\n");
             listing_column = 0;

@@ -115,11 +115,11 @@ char promotion_letter(uint32_t flags) {
     }
 }
 
-const char *coordinate_text(int from, int to, uint32_t flags) {
+const char *coordinate_text(uint32_t code) {
     static char text[MOVE_TEXT_SIZE];
-    memcpy(text, square_text(from), 2);
-    memcpy(text + 2, square_text(to), 2);
-    char promoted = promotion_letter(flags);
+    memcpy(text, square_text(code_from(code)), 2);
+    memcpy(text + 2, square_text(code_to(code)), 2);
+    char promoted = promotion_letter(code_promotion(code));
     text[4] = promoted ? (char)(promoted - 'A' + 'a') : 0;
     text[5] = 0;
     return text;

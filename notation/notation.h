@@ -30,9 +30,9 @@ int square_of(char letter, char digit);
 char piece_letter(int code);
 // Returns the long (long_form 1) or short algebraic text of a move record (null allowed).
 const char *move_text(const MoveRecord *rec, int long_form);
-// Returns a move in the protocols' pure coordinate form ("e2e4", "e7e8q": the promotion piece
-// of flags in lower case); a static buffer.
-const char *coordinate_text(int from, int to, uint32_t flags);
+// Returns a full move code in the protocols' pure coordinate form ("e2e4", "e7e8q": the
+// promotion piece in lower case); a static buffer.
+const char *coordinate_text(uint32_t code);
 // Returns the letter of the piece a move's flags promote to ('N', 'B', 'R', 'Q'), or 0.
 char promotion_letter(uint32_t flags);
 // Returns the promotion or en-passant flag named at the start of text, or 0.

@@ -23,28 +23,18 @@ static bool is_termination_marker(const char *text) {
            strcmp(text, "*") == 0;
 }
 
-// Brings the side pointers, the ply-0 list and the game state up to date, as the end of a turn does.
-static void judge_game_position() {
-    set_sides();
-    turn_side = side_to_move;
-    generate_game_moves();
-    game_state();
-}
-
 const char *game_record_result() {
     if (is_termination_marker(game_result)) return game_result;
-    judge_game_position();
+    int state;
+    refresh_game(&state);
     if (!kings_are_legal(side_to_move->colour)) return "*"; // a board still being built
-    // No legal move: checkmate or stalemate.
+    // No legal move: checkmate or stalemate, also in a set-up that no move has reached yet.
     if (move_stack[1]->flags & MF_NONE) {
         if (!king_attacked(side_to_move)) return "1/2-1/2";
         return side_to_move->colour == WHITE ? "0-1" : "1-0";
     }
-    // Dead material, or the third occurrence / the hundredth reversible ply.
-    if (lacks_mating_material(&white_side) && lacks_mating_material(&black_side)) return "1/2-1/2";
-    const MoveRecord *last = get_move(1);
-    if (last && (last->flags & MF_FINAL) && (last->flags & MF_REPEAT)) return "1/2-1/2";
-    return "*";
+    // A draw by the rules the game is judged by (game_state's).
+    return state == STATE_DRAW ? "1/2-1/2" : "*";
 }
 
 const char *castling_field(int rights) {
@@ -331,8 +321,7 @@ static void play_token(char *token, MovetextState *s) {
     while (n > 0 && (p[n - 1] == '!' || p[n - 1] == '?'))
         p[--n] = 0;
     if (!has_alphanumeric(p)) return;
-    update_activity();
-    generate_game_moves();
+    refresh_game(nullptr);
     int slot = parse_move(p);
     if (slot == 0) {
         // Playing on would put the later moves on the wrong position.
@@ -350,25 +339,16 @@ static bool is_older_fen(const char *fen) {
     return length >= 4 && strcmp(fen + length - 4, " 0 0") == 0;
 }
 
-// Sets up the FEN of a tag as the game's start through PO, which refuses a position that
+// Sets up the FEN of a tag as the game's start, as PO does, which refuses a position that
 // cannot arise; black to move lets white pass at once.  The castling and en-passant fields
-// are kept: another program's game may start by capturing en passant, or have lost a right.
-// False when PO refused the text.
+// are kept (another program's game may start by capturing en passant, or have lost a right),
+// but for the older form's, which say nothing.  False when the set-up refused the text.
 static bool set_up_fen(const char *tag) {
     char fen[PGN_TEXT_SIZE];
     snprintf(fen, sizeof fen, "%s", tag + 5);
     fen[strcspn(fen, "\"")] = 0; // the tag's closing quote
-    // PO reads the placement and the side; the fields after them are read here, since the
-    // older form's say nothing.
-    const char *p = fen + strspn(fen, " \t");
-    size_t placement = strcspn(p, " \t");
-    size_t gap = strspn(p + placement, " \t");
-    size_t side = strcspn(p + placement + gap, " \t");
-    char line[PGN_TEXT_SIZE + 8];
-    snprintf(line, sizeof line, "PO %.*s", (int)(placement + gap + side), p);
-    int code = parse_command(line);
+    int code = set_up_from_fen(fen, !is_older_fen(fen));
     if (code == 0) return false;
-    read_fen_fields(is_older_fen(fen) ? nullptr : fen, code == CMD_SKIP ? BLACK : WHITE);
     if (code == CMD_SKIP && pass_move()) redo_limit = game_ply;
     set_up_en_passant();
     return true;

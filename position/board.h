@@ -173,6 +173,28 @@ void flip_side(int d);
 // Returns the next value 0..32767 of the engine's fixed generator.
 int random_draw();
 
+// ---- Move codes -------------------------------------------------------------
+// A move code names a move by its squares, (from << 8) | to; a full code also carries the piece a
+// pawn becomes, the promotion bits (MF_PROMO) above the squares.  The search's variations and
+// root choices, the book, its generator and the writers of coordinates all speak these codes.
+
+// Returns the move code of two squares.
+inline int move_code(int from, int to) { return (from << 8) | to; }
+// Returns the move code of a move record (its squares).
+inline int move_code_of(const MoveRecord *m) { return move_code(m->from, m->to); }
+// Returns the from-square of a move code (full or not).
+inline int code_from(uint32_t code) { return (int)((code >> 8) & 0xFF); }
+// Returns the to-square of a move code (full or not).
+inline int code_to(uint32_t code) { return (int)(code & 0xFF); }
+// Returns the squares of a full move code: its move code.
+inline int code_squares(uint32_t code) { return (int)(code & 0xFFFF); }
+// Returns the promotion bits (MF_PROMO) of a full move code.
+inline uint32_t code_promotion(uint32_t code) { return (code >> 8) & MF_PROMO; }
+// Returns the full move code of a move record: its squares and the piece a pawn becomes.
+inline uint32_t full_code_of(const MoveRecord *m) {
+    return (uint32_t)move_code_of(m) | (m->flags & MF_PROMO) << 8;
+}
+
 // Single step leading from one square toward another d squares away.
 inline int ray_step(int d) { return ray_step_table[d + 79]; }
 // Tells whether sq is one of the 64 playing squares (not the border).

@@ -87,11 +87,7 @@ void step_through(int n) {
         if (n < 0 ? !take_back() : !redo_move(0)) break;
         const MoveRecord *last = get_move(1);
         if (last && (last->flags & MF_MARK)) n += n < 0 ? 1 : -1;
-        set_sides();
-        turn_side = side_to_move;
-        update_activity();
-        generate_game_moves();
-        game_state();
+        refresh_game(nullptr);
     }
 }
 
@@ -273,6 +269,18 @@ bool kings_are_legal(int colour_to_move) {
     return !king_attacked(waiting);
 }
 
+int refresh_game(int *state) {
+    set_sides();
+    turn_side = side_to_move;
+    update_activity();
+    compute_game_stage();
+    book_class();
+    int first = generate_game_moves();
+    int judged = game_state();
+    if (state) *state = judged;
+    return first;
+}
+
 int generate_game_moves() {
     // A position edited square by square may not be playable yet: nothing is listed,
     // accepted or searched there until the edits make it so.
@@ -311,7 +319,7 @@ struct SavedPosition {
     uint32_t set_up_passant_key;
     uint32_t hash_key, pawn_key, set_up_flags;
     unsigned activity_average;
-    int stage_open, stage_middle, stage_end, ending_code;
+    int stage_open, stage_middle, stage_end, ending_code, opening_class;
 };
 
 // The flags a set-up changes.
@@ -348,6 +356,7 @@ void save_position() {
     saved.stage_middle = stage_middle;
     saved.stage_end = stage_end;
     saved.ending_code = ending_code;
+    saved.opening_class = opening_class;
 }
 
 void restore_position() {
@@ -382,6 +391,7 @@ void restore_position() {
     stage_middle = saved.stage_middle;
     stage_end = saved.stage_end;
     ending_code = saved.ending_code;
+    opening_class = saved.opening_class;
 }
 
 // The rest of the game in hand, beside save_position's copy.

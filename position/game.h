@@ -44,6 +44,11 @@ void update_activity();
 // each side has exactly one king, and the side to move cannot capture the enemy king.
 // Nothing searches, lists moves for or plays in a position that fails it.
 bool kings_are_legal(int colour_to_move);
+// Brings the game position up to date after a move or a set-up, in the one order every caller
+// needs: the side pointers, the turn side, the activity average, the game stage, the opening
+// class, the legal list and the game state; returns the first legal slot (0 when none) and
+// sets *state to the game state.
+int refresh_game(int *state);
 // Builds the ply-0 list of the game position: every legal move, or the empty list when the
 // position cannot be played (see kings_are_legal); the first slot.
 int generate_game_moves();

@@ -101,7 +101,7 @@ struct PendingCapture {
 // Adds the buffered captures in buffer order and empties the buffer.
 static void flush_captures(PendingCapture *buffer, int &n) {
     for (int i = 1; i <= n; i++)
-        add_move(buffer[i].code >> 8, buffer[i].code & 0xFF, 0);
+        add_move(code_from(buffer[i].code), code_to(buffer[i].code), 0);
     n = 0;
 }
 
@@ -131,7 +131,7 @@ static void captures(uint32_t targets, int lo, int hi) {
                 at--;
             }
             buffer[at].gain = gain;
-            buffer[at].code = (attacker->square << 8) | v;
+            buffer[at].code = move_code(attacker->square, v);
             n++;
         }
     }
@@ -449,7 +449,7 @@ int generate_recaptures(int sq) {
 }
 
 int validate_book_move(int code) {
-    int from = (code >> 8) & 0x7F, to = code & 0x7F;
+    int from = code_from(code) & 0x7F, to = code_to(code) & 0x7F;
     if (code == 0 || from == 0 || to == 0 || from == to) return 0;
     if (from >= BOARD_SQUARES || to >= BOARD_SQUARES) return 0;
     if (!(board[from] & side_to_move->colour)) return 0;

@@ -118,7 +118,7 @@ int search(int depth, int alpha, int beta, int pv_ply) {
                 move_usable = false;
             }
             if (move_usable && hp) {
-                int code = (piece_table[hp]->square << 8) | ht;
+                int code = move_code(piece_table[hp]->square, ht);
                 if (code != pv_code) {
                     hash_move = code;
                     if (hd >= depth) hint = code;
@@ -239,7 +239,7 @@ int search(int depth, int alpha, int beta, int pv_ply) {
                 }
                 bool finished = false, reduced_failed_high = false;
                 if (r > 0) {
-                    if (is_killer((uint32_t)move_code(t))) {
+                    if (is_killer((uint32_t)move_code_at(t))) {
                         stat_lmr_killer++;
                     } else {
                         stat_lmr_reduced++;
@@ -328,7 +328,7 @@ int iid_search(int base, int d, int alpha, int beta) {
     long nodes_before = stat_srch;
     int piece = 0, to = 0;
     if (hash_probe_bounds(d, &alpha, &best, &beta, &piece, &to) && piece)
-        hint = (piece_table[piece]->square << 8) | to;
+        hint = move_code(piece_table[piece]->square, to);
     // The first legal move gets the full window.
     int t = make_first_legal(base, 0, hint);
     if (!t) return 0;
@@ -365,5 +365,5 @@ int iid_search(int base, int d, int alpha, int beta) {
     // Credit the move; nothing goes to the table.
     if (!(search_flags & SF_ABORT))
         node_count_update(d, best_move, alpha_in, min_of(beta, best), beta, stat_srch - nodes_before);
-    return move_code(best_move);
+    return move_code_at(best_move);
 }

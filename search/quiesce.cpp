@@ -205,9 +205,9 @@ int pick_qmove(int index, int pv_code) {
         last = list_base + ply_count[ply];
     }
     // The variation move comes first, the others keep their order.
-    if (index < last && pv_code != 0 && move_code(index) != pv_code) {
+    if (index < last && pv_code != 0 && move_code_at(index) != pv_code) {
         for (int i = index + 1; i <= last; i++) {
-            if (move_code(i) != pv_code) continue;
+            if (move_code_at(i) != pv_code) continue;
             rotate_to_front(i, index);
             break;
         }

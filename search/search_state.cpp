@@ -67,12 +67,12 @@ void abort_test() {
         search_flags |= SF_ABORT;
 }
 
-int move_code(int index) { return move_code_of(move_stack[index]); }
+int move_code_at(int index) { return move_code_of(move_stack[index]); }
 
 int pv_move_for(int pv_ply) {
     int n = ply - root_ply, c = pv_ply - root_ply;
     if (n < 0 || n >= PV_ROWS || c < 0 || c > n) return 0;
-    return pv_entry_code(pv_table[pv_at(n, c)]);
+    return code_squares(pv_table[pv_at(n, c)]);
 }
 
 void pv_update(int index) {

@@ -57,21 +57,13 @@ void ply_up();
 void ply_down();
 // Sets SF_ABORT when input arrived or the clock says the move is over.
 void abort_test();
-// Returns the move code (from << 8) | to of a move record.
-inline int move_code_of(const MoveRecord *m) { return (m->from << 8) | m->to; }
 // Returns a move's code with its promotion bits above it: one number per root move.
-inline uint32_t root_choice_of(const MoveRecord *m) {
-    return (uint32_t)move_code_of(m) | (m->flags & MF_PROMO) << 8;
-}
-// Returns the variation entry of a move: its move code with the promotion bits above it, so
-// that a variation names the piece a pawn becomes.
-inline uint32_t pv_entry_of(const MoveRecord *m) { return root_choice_of(m); }
-// Returns the move code (from << 8) | to of a variation entry.
-inline int pv_entry_code(uint32_t entry) { return (int)(entry & 0xFFFF); }
-// Returns the promotion bits (MF_PROMO) of a variation entry.
-inline uint32_t pv_entry_promotion(uint32_t entry) { return (entry >> 8) & MF_PROMO; }
+inline uint32_t root_choice_of(const MoveRecord *m) { return full_code_of(m); }
+// Returns the variation entry of a move: its full code, so that a variation names the piece a
+// pawn becomes.
+inline uint32_t pv_entry_of(const MoveRecord *m) { return full_code_of(m); }
 // Returns the move code of a move record index.
-int move_code(int index);
+int move_code_at(int index);
 // Returns the move code of the variation entry this node follows from the node at pv_ply.
 int pv_move_for(int pv_ply);
 // Starts the current node's variation with the move index (0: none) and appends the child's.

@@ -117,6 +117,18 @@ int ponder() {
 }
 
 void ponder_hit(int code) {
+    // A GUI that keeps the game (UCI) says that the move pondered on was played: the ponder
+    // search, already on the position after it, goes on in place as the engine's own search,
+    // the time pondered counted, the engine's clock as the GUI sent it running from now.
+    if (code == CMD_PONDER_HIT) {
+        if (!(search_flags & SF_PONDERING)) return;
+        search_flags &= ~SF_PONDERING;
+        ponder_credit = clock_left_ms(0);
+        if (running_clock != 0) set_clock_ms(running_clock, side_clock_ms[running_clock]);
+        return;
+    }
+    // The xboard protocol's move, when it is the predicted one: the interrupted ponder search
+    // is resumed as the engine's own (think).
     if ((game_flags & GF_PONDER) && code == predicted_move) {
         search_flags |= SF_PONDER_HIT;
         ponder_credit = clock_left_ms(0);

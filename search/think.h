@@ -12,5 +12,6 @@ extern MoveRecord ponder_result; // best root record of the last ponder search
 int think();
 // Searches on the opponent's time; returns the reply code (0 without input).
 int ponder();
-// Tells a running or pondering search about a code that arrived as input.
+// Tells a running or pondering search about a code that arrived as input: the predicted move
+// (to be resumed by think), CMD_PONDER_HIT (the ponder search goes on in place), or another.
 void ponder_hit(int code);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/commands.h"
+#include "frontend/dispatch.h"
 #include "position/board.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
@@ -200,17 +201,17 @@ TEST(FrontendCommands, DuringASearchBoardEditsAndTheTableSizeAreHeldUntilItEnds)
         EXPECT_EQ(board[21], BLACK | ROOK) << c.line; // nothing changed under the search
         EXPECT_EQ(board[85], WHITE | PAWN) << c.line;
         search_flags &= ~SF_SEARCHING;
-        EXPECT_EQ(run_held_commands(c.held), c.code) << c.line;
+        EXPECT_EQ(run_deferred_lines(c.held), c.code) << c.line;
         EXPECT_EQ(board[21], c.code == CMD_POSITION || c.code == CMD_SKIP ? 0 : BLACK | ROOK) << c.line;
         EXPECT_EQ(board[85], c.code == 0 ? WHITE | PAWN : 0) << c.line;
-        EXPECT_EQ(run_held_commands(CMD_NEW_GAME), CMD_NEW_GAME); // carried out once
+        EXPECT_EQ(run_deferred_lines(CMD_NEW_GAME), CMD_NEW_GAME); // carried out once
     }
     ASSERT_TRUE(setup_position("startpos"));
     search_flags |= SF_SEARCHING;
     EXPECT_EQ(parse("HT 1"), 0);
     EXPECT_EQ(hash_size, saved_hash);
     search_flags &= ~SF_SEARCHING;
-    EXPECT_EQ(run_held_commands(0), 0);
+    EXPECT_EQ(run_deferred_lines(0), 0);
     EXPECT_EQ(hash_size, 1000000);
     hash_allocate(saved_hash);
 }

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include "frontend/commands.h"
-#include "frontend/input.h"
+#include "frontend/dispatch.h"
+#include "frontend/posix.h"
 #include "search/clock.h"
 #include "search/search_state.h"
 #include "search/think.h"
@@ -57,18 +58,18 @@ TEST(FrontendInput, DuringASearchOnlyEvery32768thCallLooksAndBufferedLinesCount)
     search_flags |= SF_SEARCHING;
     input.type("tl 77\nml 33\n"); // a GUI sends several lines at once
     poll_counter = 1;
-    EXPECT_EQ(line_or_none(read_console_line()), "(none)");
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "(none)");
     EXPECT_EQ(poll_counter, 2u);
     poll_counter = LOOK_PERIOD;
-    EXPECT_EQ(line_or_none(read_console_line()), "tl 77\n");
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "tl 77\n");
     poll_counter = 0;
-    EXPECT_EQ(line_or_none(read_console_line()), "ml 33\n"); // waiting in our buffer, not in the pipe
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "ml 33\n"); // waiting in our buffer, not in the pipe
     poll_counter = 0;
-    EXPECT_EQ(line_or_none(read_console_line()), "(none)"); // nothing waits: no blocking
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "(none)"); // nothing waits: no blocking
     input.type("partial");
     poll_counter = 0;
     input.type(" line\n");
-    EXPECT_EQ(line_or_none(read_console_line()), "partial line\n");
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "partial line\n");
 }
 
 TEST(FrontendInput, PollInputHandsOverCodesAndKeepsThemPending) {
@@ -90,11 +91,11 @@ TEST(FrontendInput, LongLinesAreCutAndTheirRestDropped) {
     PipedInput input;
     input.type(std::string(5000, 'a') + "\nbd\nlast");
     input.close_writer();
-    std::string first = line_or_none(read_console_line());
+    std::string first = line_or_none(read_input_line(LINE_SIZE));
     EXPECT_EQ(first, std::string(LINE_SIZE - 2, 'a') + "\n");
-    EXPECT_EQ(line_or_none(read_console_line()), "bd\n");
-    EXPECT_EQ(line_or_none(read_console_line()), "last\n");
-    EXPECT_EQ(line_or_none(read_console_line()), "(none)");
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "bd\n");
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "last\n");
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "(none)");
     EXPECT_TRUE(input_ended);
     EXPECT_EQ(poll_input(0), CMD_EXIT); // the end of input answers as EX does
 }
@@ -114,7 +115,7 @@ TEST(FrontendInput, TheEndOfInputIsSeenWithoutBlocking) {
     EXPECT_FALSE(input_at_end());
     input.close_writer();
     EXPECT_FALSE(input_at_end()); // a line still waits
-    EXPECT_EQ(line_or_none(read_console_line()), "bd\n");
+    EXPECT_EQ(line_or_none(read_input_line(LINE_SIZE)), "bd\n");
     EXPECT_TRUE(input_at_end());
 }
 

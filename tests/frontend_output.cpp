@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "frontend/commands.h"
 #include "frontend/output.h"
+#include "frontend/protocol.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/codes.h"
+#include "frontend/main_loop.h"
 #include "frontend/uci.h"
 #include "notation/forsyth.h"
 #include "position/board.h"
@@ -108,8 +109,13 @@ int deepest(const std::vector<std::string> &lines) {
 std::string uci_lines(const std::vector<std::string> &lines) {
     OutputCapture capture;
     begin_capture(capture);
-    for (const std::string &l : lines)
-        uci_command((l + "\n").c_str());
+    for (const std::string &l : lines) {
+        // Each code as the main loop plays it: a set-up, then the moves of the position one by one.
+        for (int code = uci_command((l + "\n").c_str()); code != 0; code = uci_next_move()) {
+            act_on(code);
+            end_turn();
+        }
+    }
     return end_capture(capture);
 }
 

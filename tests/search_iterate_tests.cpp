@@ -169,7 +169,7 @@ TEST(SearchThink, ThinkReturnsTheGameSlotOfTheChosenMoveWithItsScore) {
     int code = think();
     ASSERT_GT(code, 0);
     ASSERT_LE(code, ply_count[0]);
-    EXPECT_EQ(move_code(code), (91 << 8) | 21); // a1-a8
+    EXPECT_EQ(move_code_at(code), (91 << 8) | 21); // a1-a8
     EXPECT_EQ(move_stack[code]->score, MATE_SCORE - 2);
     EXPECT_EQ(ply, 0);
     EXPECT_EQ(root_ply, 0);
@@ -232,7 +232,7 @@ TEST(SearchPonder, AFinishedPonderSearchIsPlayedAtOnceOnAHit) {
     EXPECT_EQ(stat_srch, nodes); // no new search
     EXPECT_EQ(log.count("Clearing history."), 0);
     ASSERT_GT(code, 0);
-    EXPECT_EQ(move_code(code), (91 << 8) | 98); // a1-h1
+    EXPECT_EQ(move_code_at(code), (91 << 8) | 98); // a1-h1
     EXPECT_EQ(move_stack[code]->score, MATE_SCORE - 2);
     EXPECT_FALSE(search_flags & (SF_PONDER_HIT | SF_PONDER_TIMEOUT));
     engine_side = 0;

@@ -25,19 +25,19 @@ TEST(SearchOrdering, ALeadingCaptureIsServedInGeneratorOrder) {
 TEST(SearchOrdering, TheVariationMoveComesFirstThenTheHashMove) {
     ordering_position("startpos");
     EXPECT_EQ(pick_move(1, named_code("e2e4"), named_code("d2d4")), 1);
-    EXPECT_EQ(move_code(1), named_code("e2e4"));
+    EXPECT_EQ(move_code_at(1), named_code("e2e4"));
     EXPECT_EQ(pick_move(2, named_code("e2e4"), named_code("d2d4")), 2);
-    EXPECT_EQ(move_code(2), named_code("d2d4"));
+    EXPECT_EQ(move_code_at(2), named_code("d2d4"));
 }
 
 TEST(SearchOrdering, AKillerThatIsAlsoTheHashMoveRanksAsTheHashMove) {
     ordering_position("startpos");
     killers[ply][0] = (uint32_t)named_code("b1c3");
     pick_move(1, 0, named_code("g1f3"));
-    EXPECT_EQ(move_code(1), named_code("g1f3"));
+    EXPECT_EQ(move_code_at(1), named_code("g1f3"));
     killers[ply][0] = (uint32_t)named_code("g1f3");
     pick_move(1, 0, named_code("g1f3"));
-    EXPECT_EQ(move_code(1), named_code("g1f3"));
+    EXPECT_EQ(move_code_at(1), named_code("g1f3"));
 }
 
 TEST(SearchOrdering, KillersComeInTheirOrderThenSubtreeSizes) {
@@ -49,9 +49,9 @@ TEST(SearchOrdering, KillersComeInTheirOrderThenSubtreeSizes) {
     pick_move(1, 0, 0);
     pick_move(2, 0, 0);
     pick_move(3, 0, 0);
-    EXPECT_EQ(move_code(1), named_code("h2h3"));
-    EXPECT_EQ(move_code(2), named_code("a2a3"));
-    EXPECT_EQ(move_code(3), named_code("g1f3"));
+    EXPECT_EQ(move_code_at(1), named_code("h2h3"));
+    EXPECT_EQ(move_code_at(2), named_code("a2a3"));
+    EXPECT_EQ(move_code_at(3), named_code("g1f3"));
     EXPECT_EQ(pick_move(ply_count[ply] + 1, 0, 0), 0);
 }
 
@@ -64,7 +64,7 @@ TEST(SearchOrdering, KillerUpdateKeepsTwoQuietMovesNewestFirst) {
     EXPECT_EQ(killers[ply][0], 0u);
     killer_update(quiet);
     killer_update(quiet);
-    EXPECT_EQ(killers[ply][0], (uint32_t)move_code(quiet));
+    EXPECT_EQ(killers[ply][0], (uint32_t)move_code_at(quiet));
     EXPECT_EQ(killers[ply][1], 0u);
 }
 
@@ -73,7 +73,7 @@ TEST(SearchOrdering, HistoryOverflowHalvesTheTableAndWritesALogLine) {
     LogCapture log;
     int e4 = 0;
     for (int s = 1; s <= ply_count[ply]; s++)
-        if (move_code(s) == named_code("e2e4")) e4 = s;
+        if (move_code_at(s) == named_code("e2e4")) e4 = s;
     ASSERT_NE(e4, 0);
     history_update(e4, 0xFFFFFF);
     EXPECT_EQ(history_percent(85, 65), 100u);

@@ -98,10 +98,10 @@ TEST(SearchQuiesce, AHangingQueenIsTakenAndAQuietPositionStandsPat) {
 TEST(SearchQuiesce, PickQmoveBringsTheVariationMoveFromTheEndOfTheList) {
     ASSERT_TRUE(search_position("startpos", 4));
     int last = ply_count[ply];
-    int code = move_code(last);
+    int code = move_code_at(last);
     MoveRecord *second = move_stack[1];
     EXPECT_EQ(pick_qmove(1, code), 1);
-    EXPECT_EQ(move_code(1), code);
+    EXPECT_EQ(move_code_at(1), code);
     EXPECT_EQ(move_stack[2], second);
     EXPECT_EQ(pick_qmove(last + 1, 0), 0);
 }

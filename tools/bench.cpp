@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/words.h"
 #include "frontend/tester_commands.h"
 #include "search/search_state.h"
 
@@ -10,7 +11,7 @@ int main(int argc, char **argv) {
     long depth = BENCH_DEFAULT_DEPTH;
     bool depth_given = argc == 3 && strcmp(argv[1], "-d") == 0;
     if ((argc != 1 && !depth_given) ||
-        (depth_given && !tester_number(argv[2], 1, DEEPEST_ITERATION, &depth))) {
+        (depth_given && parse_number(argv[2], 1, DEEPEST_ITERATION, NUMBER_WHOLE, &depth) != NUMBER_OK)) {
         fprintf(stderr, "usage: zornet-bench [-d depth]   (depth 1..%d, default %d)\n", DEEPEST_ITERATION,
                 BENCH_DEFAULT_DEPTH);
         return USAGE_STATUS;

@@ -39,9 +39,9 @@
 // ---- Constants ------------------------------------------------------------
 constexpr int LINE_SIZE = 2048; // a longer TSV row is reported and skipped
 constexpr int MAX_JOBS = 32;
-constexpr int PGN_COLUMN = 2; // eco, name, pgn
-constexpr int CODE_D2D4 = (84 << 8) | 64;
-constexpr int CODE_E2E4 = (85 << 8) | 65;
+constexpr int PGN_COLUMN = 2;             // eco, name, pgn
+constexpr int CODE_D2D4 = (84 << 8) | 64; // move_code(d2, d4)
+constexpr int CODE_E2E4 = (85 << 8) | 65; // move_code(e2, e4)
 
 // ---- Records --------------------------------------------------------------
 // One (key, move) with the lines that play it and the positions it was met in.
@@ -107,7 +107,7 @@ static bool probe_accepts(const MoveRecord *m) {
     ply = root_ply = 1;
     list_base = ply_count[0];
     start_list();
-    int accepted = validate_book_move((m->from << 8) | m->to);
+    int accepted = validate_book_move(move_code_of(m));
     bool listed = ply_count[1] == 1;
     ply = root_ply = 0;
     list_base = 0;
@@ -116,7 +116,7 @@ static bool probe_accepts(const MoveRecord *m) {
 
 // Notes the move of a line in the position on the board.
 static void add_candidate(const MoveRecord *m, bool open, int ep) {
-    int code = (m->from << 8) | m->to;
+    int code = move_code_of(m);
     uint64_t id = ((uint64_t)hash_key << 16) | (uint64_t)code;
     auto found = candidates.find(id);
     if (found == candidates.end())
@@ -401,10 +401,10 @@ int main(int argc, char **argv) {
     auto after_start = std::lower_bound(table.begin(), table.end(), start_key,
                                         [](const BookEntry &e, uint32_t key) { return e.key < key; });
     size_t at = (size_t)(after_start - table.begin());
-    table.insert(table.begin() + at,
-                 BookEntry{start_key, (uint8_t)(CODE_D2D4 >> 8), (uint8_t)CODE_D2D4, OPN_CLOSED});
+    table.insert(table.begin() + at, BookEntry{start_key, (uint8_t)code_from(CODE_D2D4),
+                                               (uint8_t)code_to(CODE_D2D4), OPN_CLOSED});
     table.insert(table.begin() + at + 1,
-                 BookEntry{start_key, (uint8_t)(CODE_E2E4 >> 8), (uint8_t)CODE_E2E4, OPN_OPEN});
+                 BookEntry{start_key, (uint8_t)code_from(CODE_E2E4), (uint8_t)code_to(CODE_E2E4), OPN_OPEN});
     std::string summary = describe(table);
     fprintf(stderr, "zornet-bookgen: %s\n", summary.c_str()); // two lines
     // 4. Written whole or not at all.

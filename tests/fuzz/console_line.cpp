@@ -4,7 +4,7 @@
 
 #include "common/codes.h"
 #include "frontend/commands.h"
-#include "frontend/input.h"
+#include "frontend/posix.h"
 #include "position/board.h"
 #include "tests/fuzz/fuzz_support.h"
 

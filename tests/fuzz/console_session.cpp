@@ -6,8 +6,8 @@
 
 #include "common/codes.h"
 #include "frontend/commands.h"
-#include "frontend/input.h"
 #include "frontend/main_loop.h"
+#include "frontend/posix.h"
 #include "notation/notation.h"
 #include "position/board.h"
 #include "position/game.h"

@@ -10,7 +10,7 @@
 
 #include "common/codes.h"
 #include "frontend/commands.h"
-#include "frontend/input.h"
+#include "frontend/posix.h"
 #include "notation/game_files.h"
 #include "position/board.h"
 #include "position/game.h"

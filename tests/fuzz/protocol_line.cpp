@@ -8,8 +8,8 @@
 
 #include "common/codes.h"
 #include "frontend/commands.h"
-#include "frontend/input.h"
 #include "frontend/main_loop.h"
+#include "frontend/posix.h"
 #include "frontend/protocol.h"
 #include "position/board.h"
 #include "position/game.h"

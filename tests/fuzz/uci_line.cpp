@@ -7,8 +7,8 @@
 #include <strings.h>
 
 #include "common/codes.h"
-#include "frontend/input.h"
 #include "frontend/main_loop.h"
+#include "frontend/posix.h"
 #include "frontend/uci.h"
 #include "position/board.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             end_turn();
             code = uci_search_done(0);
         }
-        if (code) {
+        // The code, then the moves of a "position" one by one, as the main loop plays them.
+        for (; code; code = uci_next_move()) {
             act_on(code);
             end_turn();
         }

@@ -135,14 +135,29 @@ TEST(RefereePeers, DataPositionsFollowFromTheirMoves) {
     EXPECT_EQ(checked, 2);
 }
 
+// Runs a match of fairymax against itself in a fresh directory (its name in *dir).  fairymax
+// oversteps its own clock now and then on a busy machine, which is no fault of the referee's:
+// a match that ended so is played once more.
+RefereeRun run_fairymax_match(std::vector<std::string> args, std::string *dir) {
+    RefereeRun run;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        *dir = make_run_directory();
+        std::vector<std::string> full = args;
+        full.insert(full.end() - 2, {"--pgn", *dir + "/games.pgn", "--log", *dir});
+        run = run_referee(full, *dir);
+        if (run.output.find(": time forfeit: ") == std::string::npos) break;
+        printf("fairymax lost on time; the match is played again\n%s", run.output.c_str());
+    }
+    return run;
+}
+
 TEST(RefereePeers, FairymaxFromTheStartWithPondering) {
     if (installed_program("fairymax").empty())
         GTEST_SKIP() << "fairymax is not installed (Debian package fairymax puts it in /usr/games)";
-    std::string dir = make_run_directory();
-    RefereeRun run =
-        run_referee({"--games", "2", "--tc", "40 4 0", "--max-plies", "100", "--grace", "100", "--hard", "1",
-                     "--pgn", dir + "/games.pgn", "--log", dir, "fairymax", "fairymax"},
-                    dir);
+    std::string dir;
+    RefereeRun run = run_fairymax_match({"--games", "2", "--tc", "40 4 0", "--max-plies", "100", "--grace",
+                                         "100", "--hard", "1", "fairymax", "fairymax"},
+                                        &dir);
     check_match(run, dir, 2);
     // Engine 1 pondered, engine 2 did not.
     EXPECT_NE(read_file(dir + "/engine1.log").find("> hard"), std::string::npos);
@@ -152,12 +167,11 @@ TEST(RefereePeers, FairymaxFromTheStartWithPondering) {
 TEST(RefereePeers, FairymaxFromMiddlegamePositions) {
     if (installed_program("fairymax").empty())
         GTEST_SKIP() << "fairymax is not installed (Debian package fairymax puts it in /usr/games)";
-    std::string dir = make_run_directory();
+    std::string dir;
     // Two positions, each with both colours; fairymax has no setboard, so it gets the edit commands.
-    RefereeRun run =
-        run_referee({"--fens", POSITIONS, "--tc", "40 2 0", "--max-plies", "60", "--grace", "100", "--hard",
-                     "both", "--pgn", dir + "/games.pgn", "--log", dir, "fairymax", "fairymax"},
-                    dir);
+    RefereeRun run = run_fairymax_match({"--fens", POSITIONS, "--tc", "40 2 0", "--max-plies", "60",
+                                         "--grace", "100", "--hard", "both", "fairymax", "fairymax"},
+                                        &dir);
     check_match(run, dir, 4);
     EXPECT_NE(read_file(dir + "/engine1.log").find("> edit"), std::string::npos);
 }

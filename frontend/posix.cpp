@@ -1,6 +1,6 @@
-// Input polling: standard input through our own buffer, looked at rarely
-// during a search and read blocking otherwise.
-#include "frontend/input.h"
+// The operating system's side of the input: standard input through our own buffer, looked at
+// rarely during a search and read blocking otherwise, and the SIGTERM that ends it.
+#include "frontend/posix.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,26 +10,17 @@
 #include <unistd.h>
 
 #include "common/codes.h"
-#include "common/log.h"
-#include "common/ports.h"
-#include "frontend/commands.h"
-#include "frontend/output.h"
-#include "frontend/protocol.h"
-#include "frontend/uci.h"
-#include "search/search_state.h"
-#include "search/think.h"
 
 // Bytes read from standard input but not yet handed out as lines.
 constexpr int READ_BUFFER = 4096;
 
-int pending_code = 0;
 unsigned long poll_counter = 0;
 bool input_ended = false;
 
 static char read_buffer[READ_BUFFER];
 static int buffer_start = 0;
 static int buffer_end = 0;
-static char line[UCI_LINE_SIZE]; // LINE_SIZE of it outside UCI mode
+static char line[UCI_LINE_SIZE]; // the line handed out, at most its size argument
 static volatile sig_atomic_t termination_requested = 0;
 
 // Notes a SIGTERM: the lines already sent are still read, then the input counts as ended.
@@ -54,9 +45,6 @@ static bool line_buffered() {
     if (memchr(read_buffer + buffer_start, '\n', (size_t)(buffer_end - buffer_start))) return true;
     return input_ended && buffer_end > buffer_start;
 }
-
-// Tells whether standard input has ended and every byte of it was handed out.
-static bool input_drained() { return input_ended && buffer_start == buffer_end; }
 
 // Reads more bytes into the buffer, blocking; false at the end of input.
 static bool fill_buffer() {
@@ -106,31 +94,18 @@ bool input_at_end() {
     return input_drained();
 }
 
-// Tells whether a line is the protocol's announcement "xboard" or "xnew" (its line end included).
-static bool protocol_announcement(const char *text, size_t length) {
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
-        length--;
-    return (length == 6 && strncasecmp(text, "xboard", 6) == 0) ||
-           (length == 4 && strncasecmp(text, "xnew", 4) == 0);
-}
-
-void detect_protocol_start() {
-    if (protocol_mode || isatty(0)) return;
+size_t peek_first_line(const char **start) {
     while (!memchr(read_buffer + buffer_start, '\n', (size_t)(buffer_end - buffer_start)) && !input_ended &&
            buffer_end < READ_BUFFER)
         fill_buffer();
-    const char *start = read_buffer + buffer_start;
-    const char *end = (const char *)memchr(start, '\n', (size_t)(buffer_end - buffer_start));
-    size_t length = end ? (size_t)(end - start) + 1 : (size_t)(buffer_end - buffer_start);
-    if (protocol_announcement(start, length)) {
-        protocol_mode = true;
-        signal(SIGINT, SIG_IGN); // the feature line says sigint=0
-    } else if (uci_announcement(start, length)) {
-        enter_uci_mode();
-    }
+    *start = read_buffer + buffer_start;
+    const char *end = (const char *)memchr(*start, '\n', (size_t)(buffer_end - buffer_start));
+    return end ? (size_t)(end - *start) + 1 : (size_t)(buffer_end - buffer_start);
 }
 
-const char *read_console_line() {
+bool input_drained() { return input_ended && buffer_start == buffer_end; }
+
+const char *read_input_line(int size) {
     // During a search only every LOOK_PERIOD-th call looks, and only for waiting input.
     // After a SIGTERM every call looks, and reads up to the end.
     if ((search_flags & SF_SEARCHING) && !termination_requested) {
@@ -138,7 +113,7 @@ const char *read_console_line() {
         if (!input_waiting()) return nullptr;
     }
     // One line; what does not fit is dropped up to its line end.
-    int n = 0, c, room = (uci_mode ? UCI_LINE_SIZE : LINE_SIZE) - 2;
+    int n = 0, c, room = (size < UCI_LINE_SIZE ? size : UCI_LINE_SIZE) - 2;
     bool any = false;
     while ((c = next_byte()) >= 0) {
         any = true;
@@ -149,39 +124,4 @@ const char *read_console_line() {
     if (n == 0 || line[n - 1] != '\n') line[n++] = '\n';
     line[n] = 0;
     return line;
-}
-
-int poll_input(int mode) {
-    // Clear, hand over, or keep quiet.
-    if (mode > 0) {
-        pending_code = 0;
-        return 0;
-    }
-    if (pending_code != 0) return pending_code;
-    if (mode < 0 || input_file) return 0;
-    // One line, copied to the log as read.
-    const char *text = read_console_line();
-    if (!text) {
-        // The end of input ends the program as EX does, and first any search: nothing can reply any more.
-        if (!input_drained()) return 0;
-        pending_code = CMD_EXIT;
-        ponder_hit(pending_code);
-        return pending_code;
-    }
-    // A UCI line may be longer than the other modes' lines; the UCI reader copies it itself.
-    log_input(text);
-    char copy[LINE_SIZE] = "";
-    if (!uci_mode) {
-        strcpy(copy, text);
-        // The protocol announces itself; so does UCI, at the console.
-        if (strcasecmp(copy, "xboard\n") == 0 || strcasecmp(copy, "xnew\n") == 0) {
-            protocol_mode = true;
-            signal(SIGINT, SIG_IGN); // the feature line says sigint=0
-        }
-        if (!protocol_mode && uci_announcement(copy, strlen(copy))) enter_uci_mode();
-    }
-    // The line's code ends the wait or the search.
-    pending_code = uci_mode ? uci_command(text) : protocol_mode ? protocol_command(copy) : console_line(copy);
-    if (pending_code != 0) ponder_hit(pending_code);
-    return pending_code;
 }
