@@ -145,14 +145,12 @@ bool set_up_tester_position(const char *fen) {
     list_base = 0;
     int code = CMD_NEW_GAME;
     if (strcmp(fen, "startpos") != 0) {
-        int colour = parse_forsyth(fen);
-        if (colour == 0 || !kings_are_legal(colour)) {
+        // The castling and en-passant fields count, as in a GUI's set-up.
+        code = set_up_from_fen(fen, true);
+        if (code == 0) {
             new_position(CMD_CLEAR);
             return false;
         }
-        // The castling and en-passant fields count, as in a GUI's set-up.
-        read_fen_fields(fen, colour);
-        code = colour == BLACK ? CMD_SKIP : CMD_POSITION;
     }
     // The main loop's road: the code acted on, then the turn's bookkeeping and legal list.
     act_on(code);
