@@ -6,6 +6,8 @@
 // is written down once.  Each operation is defined by the floor named above it.
 #pragma once
 
+struct MoveRecord;
+
 // ---- Defined in frontend/input.cpp ----------------------------------------
 // Returns a code from the input or 0 (mode > 0: clear the pending code; 0: read one
 // waiting line; < 0: only hand over a pending code).  The searches call it from their
@@ -28,6 +30,9 @@ void show_engine_move(int slot, int bell);
 // Prints a thinking line (depth, place in the root list, score).  The search driver
 // reports its progress as it goes, while the front end owns every printed line.
 void show_thinking(int depth, int number, int score);
+// Tells the front end which root move (its place in the root list) the iteration of depth
+// searches now; a GUI that shows it gets it now and then.
+void show_root_move(int depth, int number, const MoveRecord *move);
 
 // ---- Defined in eval/stage.cpp --------------------------------------------
 // Sets the stage weights and ending_code from the material on the board.  The game refresh

@@ -152,6 +152,10 @@ void write_thinking_line(const char *line) {
     console_write("\n");
 }
 
+void show_root_move(int depth, int number, const MoveRecord *move) {
+    if (uci_mode) uci_current_move(depth, number, move);
+}
+
 void show_thinking(int depth, int number, int score) {
     note_suite_choice(number); // a test suite times the choices
     // The depth for the announcement.

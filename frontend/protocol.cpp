@@ -28,6 +28,8 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/budget.h"
+#include "search/clock.h"
+#include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
 #include "search/think.h"
@@ -38,8 +40,9 @@ constexpr long MAX_PROTOCOL_CENTIS = 2000000000L;
 constexpr long MAX_MOVE_MS = 1000000000L; // a million seconds
 constexpr long MAX_LEVEL_MINUTES = 100000;
 constexpr long LAST_SECOND = 59;
-// Protocol scores beyond the mate threshold are shifted by this much.
-constexpr int PROTOCOL_MATE_SHIFT = 4034;
+constexpr int MAX_RESIGN_PAWNS = 100; // the Resign option's range: pawns down, 0 for never
+// A mate in N moves is shown as this plus N.
+constexpr int PROTOCOL_MATE_BASE = 100000;
 
 int new_game_pending = 0;
 int auto_reply = 1;
@@ -63,7 +66,7 @@ constexpr int PW_SILENT = 1, PW_PROTOVER = 2, PW_NEW = 3, PW_NAME = 4, PW_QUIT =
               PW_LEVEL = 8, PW_TIME = 9, PW_OTIM = 10, PW_ST = 11, PW_SD = 12, PW_USERMOVE = 13,
               PW_MOVE_NOW = 14, PW_UNDO = 15, PW_REMOVE = 16, PW_PING = 17, PW_HINT = 18, PW_POST = 19,
               PW_NOPOST = 20, PW_RESULT = 21, PW_SETBOARD = 22, PW_HARD = 23, PW_EASY = 24, PW_ANALYZE = 25,
-              PW_EXIT = 26, PW_CONSOLE_ONLY = 27;
+              PW_EXIT = 26, PW_CONSOLE_ONLY = 27, PW_STATUS = 28, PW_MEMORY = 29, PW_OPTION = 30;
 
 struct ProtocolWord {
     const char *word;
@@ -82,12 +85,12 @@ static const ProtocolWord protocol_words[] = {
     {"computer", PW_SILENT},
     {"accepted", PW_SILENT},
     {"rejected", PW_SILENT},
-    {".", PW_SILENT},
+    {".", PW_STATUS},
     {"bk", PW_SILENT},
-    {"memory", PW_SILENT},
+    {"memory", PW_MEMORY},
     {"cores", PW_SILENT},
     {"egtpath", PW_SILENT},
-    {"option", PW_SILENT},
+    {"option", PW_OPTION},
     {"nps", PW_SILENT},
     {"protover", PW_PROTOVER},
     {"xnew", PW_PROTOVER},
@@ -224,10 +227,17 @@ static int protover_word(const char *word, char *p) {
     // "xnew" then "protover 2" is one announcement: one feature line.
     bool repeated = !xnew && features_sent_by_xnew;
     features_sent_by_xnew = xnew && protocol_version >= 2;
-    if (protocol_version >= 2 && !repeated)
-        console_print("feature myname=\"%s\" variants=\"normal\" ping=1 reuse=1 san=1 setboard=1 time=1 "
-                      "analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 done=1\n",
-                      engine_name);
+    if (protocol_version < 2 || repeated) return 0;
+    // The features, then the options a GUI shows in its engine settings, then done=1.
+    console_print("feature myname=\"%s\" variants=\"normal\" ping=1 reuse=1 san=1 setboard=1 time=1 "
+                  "analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 memory=1\n",
+                  engine_name);
+    int resign_pawns = resign_threshold <= NEVER_RESIGN ? 0 : -resign_threshold / PAWN_VALUE;
+    console_print("feature option=\"Resign -spin %d 0 %d\"\n",
+                  resign_pawns < MAX_RESIGN_PAWNS ? resign_pawns : MAX_RESIGN_PAWNS, MAX_RESIGN_PAWNS);
+    console_print("feature option=\"Book -check %d\"\n", (game_flags & GF_BOOK) ? 1 : 0);
+    console_print("feature option=\"Clear Hash -button\"\n");
+    console_print("feature done=1\n");
     return 0;
 }
 
@@ -432,6 +442,54 @@ static int setboard_word(const char *line, char *p) {
     return code;
 }
 
+// ".": the state of a running analysis, "stat01: TIME NODES DEPTH LEFT TOTAL MOVE" (time in
+// hundredths, the root moves left to search and in all, the one being searched); else nothing.
+static int status_word() {
+    if (!(search_flags & SF_ANALYZE) || !(search_flags & SF_SEARCHING)) return 0;
+    int total = ply_count[root_ply], searched = root_cursor - root_list_base;
+    if (searched < 1) searched = 1;
+    if (searched > total) searched = total;
+    const MoveRecord *m = move_stack[root_list_base + searched];
+    console_print("stat01: %ld %ld %d %d %d %s\n", clock_left_ms(0) / 10, stat_srch, iteration_depth,
+                  total - searched, total, coordinate_text(full_code_of(m)));
+    return 0;
+}
+
+// "memory N": the table gets N megabytes, sized as HT sizes it (after a running search).
+static int memory_word(char *p) {
+    long megabytes;
+    if (!number_or_error(&p, 1, HASH_MAX_MEGABYTES, NUMBER_WHOLE | NUMBER_CLAMP, &megabytes, "memory"))
+        return 0;
+    char number[24];
+    snprintf(number, sizeof number, "%ld", megabytes);
+    log_print("HASH SIZE: %ld", megabytes);
+    execute_command("ht", number);
+    return 0;
+}
+
+// "option NAME=VALUE" (a button: "option NAME"): an engine setting from the GUI's dialog.
+static int option_word(const char *line, char *p) {
+    char *text = rest_of_line(p);
+    if (!text) return 0;
+    char *value = strchr(text, '=');
+    if (value) *value++ = 0;
+    long n;
+    if (strcasecmp(text, "Resign") == 0) {
+        if (parse_number(value, 0, MAX_RESIGN_PAWNS, NUMBER_WHOLE | NUMBER_CLAMP, &n) > NUMBER_RANGE)
+            return 0;
+        resign_threshold = n == 0 ? NEVER_RESIGN : (int)-(n * PAWN_VALUE);
+    } else if (strcasecmp(text, "Book") == 0) {
+        if (parse_number(value, 0, 1, NUMBER_WHOLE, &n) == NUMBER_OK) flag_word(GF_BOOK, n == 1);
+    } else if (strcasecmp(text, "Clear Hash") == 0) {
+        // The table is the running search's until it ends.
+        if (search_flags & SF_SEARCHING) return defer_line(READ_BY_PROTOCOL, line, 0);
+        hash_mark_empty();
+    } else {
+        log_print("OPTION IGNORED: %s", text);
+    }
+    return 0;
+}
+
 // "analyze": the engine plays neither side; the input wait starts the analysis.
 static int analyze_word() {
     search_flags |= SF_ANALYZE;
@@ -502,6 +560,12 @@ static int run_word(int handler, const char *line, const char *word, char *p) {
         return analyze_word();
     case PW_EXIT:
         return exit_word();
+    case PW_STATUS:
+        return status_word();
+    case PW_MEMORY:
+        return memory_word(p);
+    case PW_OPTION:
+        return option_word(line, p);
     case PW_CONSOLE_ONLY:
         protocol_error("unknown command", word);
         return 0;
@@ -585,15 +649,20 @@ void protocol_engine_move(const MoveRecord *rec) {
 }
 
 int protocol_score(int score) {
-    if (score > MATE_THRESHOLD) return score + PROTOCOL_MATE_SHIFT;
-    if (score < -MATE_THRESHOLD) return score - PROTOCOL_MATE_SHIFT;
+    // Mates as GUIs read them: 100000 + N for a mate in N moves, -100000 - N when mated.
+    int magnitude = score < 0 ? -score : score;
+    if (magnitude > MATE_THRESHOLD) {
+        int moves = (MATE_SCORE - magnitude) / 2;
+        if (moves < 1) moves = 1;
+        return score > 0 ? PROTOCOL_MATE_BASE + moves : -PROTOCOL_MATE_BASE - moves;
+    }
     return score * 100 / PAWN_VALUE;
 }
 
 void protocol_thinking(int depth, int number, int shown, long ms, bool pondering) {
-    // Depth score time nodes [number:] [(predicted)] variation.
+    // Depth score time (hundredths) nodes [number:] [(predicted)] variation.
     char line[THINKING_LINE_SIZE];
-    int length = snprintf(line, sizeof line, "%d %d %ld00 %ld ", depth, shown, ms / 1000, stat_srch);
+    int length = snprintf(line, sizeof line, "%d %d %ld %ld ", depth, shown, ms / 10, stat_srch);
     if (number != 0) length += snprintf(line + length, sizeof line - length, "%02d:", number);
     const MoveRecord *predicted = pondering && root_ply >= 1 ? ply_move[root_ply - 1] : nullptr;
     if (predicted && predicted->from && predicted->to)

@@ -30,8 +30,12 @@
 #include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/search_state.h"
+#include "search/statistics.h"
 
 constexpr const char *UCI_AUTHOR = "the ZORNET developers";
+constexpr long DEFAULT_MOVE_OVERHEAD_MS = 30; // the GUI's and the pipe's share of every clock
+constexpr long MAX_MOVE_OVERHEAD_MS = 5000;
+constexpr long CURRENT_MOVE_PERIOD_MS = 1000;
 constexpr int OPTION_TEXT_SIZE = 64; // an option's name or value; longer ones are cut
 constexpr int INFO_SIZE = 1024;      // an info line: the head and a variation of PV_ROWS moves
 constexpr int MOVE_SIZE = 6;         // "e7e8q" and the terminator
@@ -54,6 +58,8 @@ static char pending_moves[UCI_LINE_SIZE]; // the moves of the last "position" no
 static char *next_pending = pending_moves;
 static long longest_clock_ms = 0;                    // the engine's longest clock in a go of this game
 static long control_seconds = DEFAULT_LEVEL_SECONDS; // the control that longest clock stands for
+static long move_overhead_ms = DEFAULT_MOVE_OVERHEAD_MS;
+static long last_current_ms = 0; // when the last currmove line was written, in ms of the search
 
 // ---- Answers --------------------------------------------------------------
 
@@ -107,9 +113,13 @@ void uci_thinking(int depth, int score) {
     } else {
         snprintf(score_text, sizeof score_text, "cp %d", score * 100 / PAWN_VALUE);
     }
+    // The deepest ply reached, at least the depth, and the share of the table in use.
+    int selective = (int)stat_max_ply - root_ply;
+    if (selective < depth) selective = depth;
     char text[INFO_SIZE];
-    int length = snprintf(text, sizeof text, "info depth %d score %s nodes %ld nps %ld time %ld", depth,
-                          score_text, stat_srch, nps, ms);
+    int length = snprintf(text, sizeof text,
+                          "info depth %d seldepth %d score %s nodes %ld nps %ld hashfull %d time %ld", depth,
+                          selective, score_text, stat_srch, nps, hash_permille(), ms);
     // The variation, each promotion with its piece.
     for (int n = 0; n < PV_ROWS && length < INFO_SIZE - 16; n++) {
         uint32_t entry = pv_table[n * (n + 1) / 2];
@@ -124,33 +134,68 @@ void uci_thinking(int depth, int score) {
     write_thinking_line(text);
 }
 
+void uci_current_move(int depth, int number, const MoveRecord *move) {
+    // Once a second in a long search; never in its first second.
+    long ms = clock_left_ms(0);
+    if (ms < last_current_ms) last_current_ms = 0; // a new search
+    if (ms < CURRENT_MOVE_PERIOD_MS || ms - last_current_ms < CURRENT_MOVE_PERIOD_MS) return;
+    last_current_ms = ms;
+    console_print("info depth %d currmove %s currmovenumber %d\n", depth, coordinate_text(full_code_of(move)),
+                  number);
+}
+
 // ---- The handshake and the options --------------------------------------------
 
-// Answers "uci": the names, the options with their current values, "uciok".
+// Answers "uci": the names (the engine's name is the one the xboard protocol gives), the
+// options with their current values, "uciok".
 static void identify() {
     long hash = command_hash_size;
     if (hash < 1) hash = 1;
     if (hash > HASH_MAX_MEGABYTES) hash = HASH_MAX_MEGABYTES;
-    console_print("id name %s\n", program_name);
+    console_print("id name %s\n", engine_name);
     console_print("id author %s\n", UCI_AUTHOR);
     console_print("option name Hash type spin default %ld min 1 max %ld\n", hash, HASH_MAX_MEGABYTES);
+    console_print("option name Clear Hash type button\n");
     console_print("option name Ponder type check default %s\n", game_flags & GF_PONDER ? "true" : "false");
     console_print("option name OwnBook type check default %s\n", game_flags & GF_BOOK ? "true" : "false");
+    console_print("option name Move Overhead type spin default %ld min 0 max %ld\n", DEFAULT_MOVE_OVERHEAD_MS,
+                  MAX_MOVE_OVERHEAD_MS);
+    console_print("option name UCI_AnalyseMode type check default false\n");
     console_print("uciok\n");
 }
 
-// Sets or clears a game flag from a check option's value ("true" or "false").
-static void check_option(uint32_t flag, const char *value) {
+// Sets or clears a game flag from a check option's value ("true" or "false"); false for another value.
+static bool check_option(uint32_t flag, const char *value) {
     if (strcasecmp(value, "true") == 0)
         game_flags |= flag;
     else if (strcasecmp(value, "false") == 0)
         game_flags &= ~flag;
+    else
+        return false;
+    return true;
 }
 
-// "setoption name NAME [value VALUE]": the name and the value may hold blanks.
-static void set_option(char *p) {
+// Reads a spin option's value into low..high: a value past the range is clamped and said so;
+// false, said so, for no number at all.
+static bool spin_value(const char *name, const char *value, long low, long high, long *n) {
+    int read = parse_number(value, low, high, NUMBER_WHOLE | NUMBER_CLAMP, n);
+    if (read == NUMBER_OK) return true;
+    if (read == NUMBER_RANGE || read == NUMBER_OVERFLOW) {
+        console_print("info string %s %s is out of range %ld..%ld: set to %ld\n", name, value, low, high, *n);
+        return true;
+    }
+    console_print("info string %s needs a number from %ld to %ld: \"%s\" ignored\n", name, low, high, value);
+    return false;
+}
+
+// "setoption name NAME [value VALUE]": the name and the value may hold blanks.  An unknown
+// name, or a value that does not fit, is answered with what was ignored or clamped.
+static void set_option(const char *line, char *p) {
     char *word = cut_word(&p);
-    if (!word || strcasecmp(word, "name") != 0) return;
+    if (!word || strcasecmp(word, "name") != 0) {
+        console_print("info string setoption without a name ignored\n");
+        return;
+    }
     char name[OPTION_TEXT_SIZE] = "", value[OPTION_TEXT_SIZE] = "";
     char *target = name;
     while ((word = cut_word(&p)) != nullptr) {
@@ -161,18 +206,35 @@ static void set_option(char *p) {
         size_t used = strlen(target);
         snprintf(target + used, OPTION_TEXT_SIZE - used, "%s%s", used ? " " : "", word);
     }
+    if (!name[0]) {
+        console_print("info string setoption without a name ignored\n");
+        return;
+    }
+    long n;
     if (strcasecmp(name, "Hash") == 0) {
-        long megabytes;
-        int read = parse_number(value, 1, HASH_MAX_MEGABYTES, NUMBER_WHOLE | NUMBER_CLAMP, &megabytes);
-        if (read != NUMBER_OK && read != NUMBER_RANGE) return;
+        if (!spin_value("Hash", value, 1, HASH_MAX_MEGABYTES, &n)) return;
         char number[24];
-        snprintf(number, sizeof number, "%ld", megabytes);
-        log_print("HASH SIZE: %ld", megabytes);
+        snprintf(number, sizeof number, "%ld", n);
+        log_print("HASH SIZE: %ld", n);
         execute_command("ht", number); // the console's sizing, which waits for a running search
-    } else if (strcasecmp(name, "Ponder") == 0) {
-        check_option(GF_PONDER, value);
-    } else if (strcasecmp(name, "OwnBook") == 0) {
-        check_option(GF_BOOK, value);
+    } else if (strcasecmp(name, "Clear Hash") == 0) {
+        // The table is the running search's until it ends.
+        if (search_flags & SF_SEARCHING)
+            defer_line(READ_BY_UCI, line, 0);
+        else
+            hash_mark_empty();
+    } else if (strcasecmp(name, "Move Overhead") == 0) {
+        if (spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD_MS, &n)) move_overhead_ms = n;
+    } else if (strcasecmp(name, "Ponder") == 0 || strcasecmp(name, "OwnBook") == 0 ||
+               strcasecmp(name, "UCI_AnalyseMode") == 0) {
+        // The analysis mode is accepted: the engine analyses as it searches.
+        bool analyse = strcasecmp(name, "UCI_AnalyseMode") == 0;
+        uint32_t flag = strcasecmp(name, "Ponder") == 0 ? GF_PONDER : GF_BOOK;
+        bool read = analyse ? strcasecmp(value, "true") == 0 || strcasecmp(value, "false") == 0
+                            : check_option(flag, value);
+        if (!read) console_print("info string %s needs true or false: \"%s\" ignored\n", name, value);
+    } else {
+        console_print("info string no option named \"%s\": ignored\n", name);
     }
 }
 
@@ -294,9 +356,10 @@ static GoRequest read_go(char *p) {
 // and the engine does not: the longest own clock of the game stands for it, so that the
 // reserve stays a twentieth of the control as the clock runs down, as in the other modes.
 static SearchLimits go_limits(const GoRequest &go) {
-    // The clocks as the GUI sends them; the side to move is the engine's.
-    if (go.given[GO_WTIME]) set_clock_ms(white_side.side_number, go.number[GO_WTIME]);
-    if (go.given[GO_BTIME]) set_clock_ms(black_side.side_number, go.number[GO_BTIME]);
+    // The clocks as the GUI sends them, less the overhead of each move; the side to move is the
+    // engine's.
+    if (go.given[GO_WTIME]) set_clock_ms(white_side.side_number, go.number[GO_WTIME] - move_overhead_ms);
+    if (go.given[GO_BTIME]) set_clock_ms(black_side.side_number, go.number[GO_BTIME] - move_overhead_ms);
     bool white = side_to_move == &white_side;
     bool own_clock = go.given[white ? GO_WTIME : GO_BTIME];
     int increment = white ? GO_WINC : GO_BINC;
@@ -411,11 +474,9 @@ static int ponderhit_word() {
 
 // Runs the handler of a UCI word; the code of the line.  A line that would change what a
 // running search stands on waits for it, and ends it: its bestmove comes first, as after "stop".
-static int run_word(int handler, const char *word, char *p) {
+static int run_word(int handler, const char *line, char *p) {
     bool searching = (search_flags & SF_SEARCHING) != 0;
     if (searching && (handler == UW_NEW_GAME || handler == UW_POSITION || handler == UW_GO)) {
-        char line[UCI_LINE_SIZE];
-        snprintf(line, sizeof line, "%s %s", word, p);
         answer_held = false;
         return defer_line(READ_BY_UCI, line, CMD_YOUR_MOVE);
     }
@@ -428,7 +489,7 @@ static int run_word(int handler, const char *word, char *p) {
         console_print("readyok\n");
         return 0;
     case UW_SETOPTION:
-        set_option(p);
+        set_option(line, p);
         return 0;
     case UW_NEW_GAME:
         return new_game_word();
@@ -453,7 +514,7 @@ int uci_command(const char *line) {
     // A word that is no command is skipped and the rest of the line read, as UCI asks.
     while (char *word = cut_word(&p)) {
         int handler = word_handler(word);
-        if (handler) return run_word(handler, word, p);
+        if (handler) return run_word(handler, line, p);
     }
     return 0;
 }

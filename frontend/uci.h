@@ -17,6 +17,8 @@
 
 #include <cstddef>
 
+#include "position/board.h"
+
 // ---- Constants ------------------------------------------------------------
 constexpr long UCI_MAX_MS = 2000000000L; // larger times in a "go" are taken as this
 constexpr int UCI_MAX_MOVES_TO_GO = 1000;
@@ -37,5 +39,8 @@ int uci_next_move();
 int uci_search_done(int code);
 // Writes the bestmove line of the ply-0 move in slot (show_engine_move's UCI form).
 void uci_best_move(int slot);
+// Writes the root move the search takes up now, once a second in a long search
+// (show_root_move's UCI form).
+void uci_current_move(int depth, int number, const MoveRecord *move);
 // Writes an info line for an iteration or a new best root move (show_thinking's UCI form).
 void uci_thinking(int depth, int score);

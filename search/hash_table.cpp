@@ -22,6 +22,7 @@ constexpr long MAX_ENTRIES =
     HASH_MAX_MEGABYTES * ENTRIES_PER_MEGABYTE; // an entry count is capped as megabytes are
 constexpr long FLOOR_ENTRIES = 2000;           // below this the engine runs without a table
 constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
+constexpr long HASH_SAMPLE = 1000; // entries looked at for the share in use
 static_assert(sizeof(HashEntry) == 8, "an entry is two 32-bit words");
 
 HashEntry *hash_table = nullptr;
@@ -66,6 +67,15 @@ long hash_allocate(long n) {
         break;
     }
     return hash_size;
+}
+
+int hash_permille() {
+    long sample = hash_size < HASH_SAMPLE ? hash_size : HASH_SAMPLE;
+    if (sample == 0) return 0;
+    long used = 0;
+    for (long i = 0; i < sample; i++)
+        if ((hash_table[i].data & HASH_EMPTY_BITS) != HASH_EMPTY_BITS) used++;
+    return (int)(used * 1000 / sample);
 }
 
 void hash_mark_empty() {

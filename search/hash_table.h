@@ -35,6 +35,8 @@ extern long hash_size; // number of entries, 0 without a table
 long hash_entries_for(long n);
 // Frees any table and allocates a new one for n; returns the number of entries.
 long hash_allocate(long n);
+// Returns the permille of the table in use, sampled over its first thousand entries.
+int hash_permille();
 // Marks every entry empty (a change of game stage invalidates all scores).
 void hash_mark_empty();
 // Returns the entry of the current position that satisfies min_depth, or nullptr.

@@ -77,6 +77,7 @@ void root_iteration(int depth) {
         if (!(move_stack[cursor]->flags & MF_WAS_BEST)) root_select(cursor);
         MoveRecord *m = move_stack[cursor];
         m->flags &= ~MF_WAS_BEST;
+        show_root_move(depth, cursor - list_base, m);
         // Step 2. Make it.
         if (!make_move(cursor)) {
             m->flags |= MF_ILLEGAL;
@@ -301,6 +302,7 @@ int run_search() {
     search_flags &= ~SF_ABORT;
     search_flags |= SF_SEARCHING;
     root_ply = ply;
+    root_list_base = list_base;
     clear_search_counters();
     int stage_changed = 0;
     // A fresh search clears the ordering tables and builds the root list.

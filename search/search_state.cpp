@@ -22,6 +22,7 @@ int root_alpha = 0;
 int root_mate_bound = 0;
 int root_beta_first = 0;
 int root_cursor = 0;
+int root_list_base = 0;
 int previous_score = 0;
 int best_changed_depth = 0;
 int first_move_only = 0;

@@ -31,6 +31,7 @@ extern int root_alpha;
 extern int root_mate_bound;
 extern int root_beta_first;
 extern int root_cursor;
+extern int root_list_base; // the root list is move_stack[root_list_base + 1 ..] (the front ends' reports)
 extern int previous_score;
 extern int best_changed_depth;
 extern int first_move_only;

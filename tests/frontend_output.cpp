@@ -99,7 +99,7 @@ TEST(FrontendOutput, ConsoleThinkingLineAndItsContinuation) {
     EXPECT_EQ(shown_depth, 12);
 }
 
-TEST(FrontendOutput, ProtocolThinkingLineAndMateShift) {
+TEST(FrontendOutput, ProtocolThinkingLineAndMateScores) {
     ASSERT_TRUE(setup_position("startpos"));
     ThinkingState state(3, 512);
     protocol_mode = true;
@@ -113,10 +113,11 @@ TEST(FrontendOutput, ProtocolThinkingLineAndMateShift) {
     show_thinking(9, 0, -28700); // a first mated score is not shown
     show_thinking(10, 0, -28700);
     std::string text = end_capture(capture);
+    // The time in hundredths; a mate in 17 moves as 100017, being mated in 17 as -100017.
     EXPECT_EQ(text, "9 25 300 512 04: e2e4 e7e5 g1f3\n"
-                    "9 32734 300 512  e2e4 e7e5 g1f3\n"
-                    "10 -32734 300 512  e2e4 e7e5 g1f3\n");
-    EXPECT_EQ(shown_score, -32734);
+                    "9 100017 300 512  e2e4 e7e5 g1f3\n"
+                    "10 -100017 300 512  e2e4 e7e5 g1f3\n");
+    EXPECT_EQ(shown_score, -100017);
 }
 
 TEST(FrontendOutput, VariationsNameThePromotionPieceAndComeOnce) {

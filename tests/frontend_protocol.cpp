@@ -3,9 +3,11 @@
 // answers that must come while it thinks, ponders or analyses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,7 +82,7 @@ std::vector<std::string> log_lines(const std::string &dir) {
 // Tells whether a line is a protocol thinking line: depth, score, hundredths, nodes, variation.
 bool thinking_line(const std::string &line) {
     static const std::regex form(
-        R"(^\d+ -?\d+ \d+00 \d+ (\d\d:)?(\([a-h][1-8][a-h][1-8][nbrq]?\) )?( [a-h][1-8][a-h][1-8][nbrq]?)*$)");
+        R"(^\d+ -?\d+ \d+ \d+ (\d\d:)?(\([a-h][1-8][a-h][1-8][nbrq]?\) )?( [a-h][1-8][a-h][1-8][nbrq]?)*$)");
     return std::regex_match(line, form);
 }
 
@@ -128,7 +130,11 @@ int wait_for_exit(EngineProcess &e, int timeout_ms) {
 
 const std::string FEATURES =
     "feature myname=\"ZORNET 2016\" variants=\"normal\" ping=1 reuse=1 san=1 setboard=1 "
-    "time=1 analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 done=1\n";
+    "time=1 analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 memory=1\n"
+    "feature option=\"Resign -spin 0 0 100\"\n"
+    "feature option=\"Book -check 1\"\n"
+    "feature option=\"Clear Hash -button\"\n"
+    "feature done=1\n";
 
 } // namespace
 
@@ -376,12 +382,12 @@ TEST(FrontendProtocol, ThinkingLinesAndMateScores) {
         deepest = std::max(deepest, std::stoi(lines[i]));
     }
     EXPECT_EQ(deepest, 4);
-    // A mate in one is 28732, shown with 4034 added.
+    // A mate in one (28732) is shown as GUIs read it: 100001.
     run = converse("new\nforce\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\npost\nsd 3\ngo\n", "move ");
-    EXPECT_NE(run.output.find(" 32766 "), std::string::npos) << run.output;
-    // Being mated: below -28673 the score is shown with 4034 subtracted.
+    EXPECT_NE(run.output.find(" 100001 "), std::string::npos) << run.output;
+    // Being mated: -100000 less the moves to the mate.
     run = converse("new\nforce\nsetboard 8/8/8/8/8/6k1/P4q2/7K w - - 0 1\npost\nsd 4\ngo\n", "move ");
-    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"((^|\n)\d+ -327\d\d )"))) << run.output;
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"((^|\n)\d+ -1000\d\d )"))) << run.output;
 }
 
 TEST(FrontendProtocol, SeveralLinesInOneWriteAreAllActedOn) {
@@ -470,7 +476,7 @@ TEST(FrontendProtocol, AnalysisFollowsTheBoardAndNeverMoves) {
     // A move during analysis: the analysis goes on for black.
     send_line(e, "e2e4\nping 1");
     bool pong = false, black = false;
-    static const std::regex black_line(R"(^\d+ -?\d+ \d+00 \d+ (\d\d:)? [a-h][78][a-h][5-8].*)");
+    static const std::regex black_line(R"(^\d+ -?\d+ \d+ \d+ (\d\d:)? [a-h][78][a-h][5-8].*)");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(pong && black) && std::chrono::steady_clock::now() < deadline && read_line(e, line, 5000)) {
         seen.push_back(line);
@@ -722,4 +728,64 @@ TEST(FrontendProtocol, ARepetitionOfTheStartIsClaimedOnItsThirdOccurrence) {
     };
     for (const auto &r : rows)
         EXPECT_EQ(protocol_run(std::string("new\nforce\n") + r.input).output, r.output) << r.input;
+}
+
+// ---- Options a GUI sets, and what it reads ------------------------------------------
+
+TEST(FrontendProtocol, OptionsFromTheGuisDialog) {
+    // Resign at three pawns down: the engine, a queen down, resigns with its move.
+    ProgramRun black = converse(
+        "new\nforce\noption Resign=3\nsetboard 8/8/8/8/8/3k4/8/1Q2K3 b - - 0 1\nsd 3\ngo\n", "move ");
+    EXPECT_NE(black.output.find("\n1-0 {black resigns}\n"), std::string::npos) << black.output;
+    // 0 is never: the same position is played on.
+    ProgramRun never =
+        converse("new\nforce\noption Resign=0\nsetboard 8/8/8/8/8/3k4/8/1Q2K3 b - - 0 1\nsd 3\ngo\n", "move ",
+                 {"xboard", "-b", "-r3"});
+    EXPECT_EQ(never.output.find("resigns"), std::string::npos) << never.output;
+    // memory sizes the table as HT does; a button and a check box; an unknown option is logged.
+    std::string dir = make_run_directory();
+    ProgramRun run =
+        protocol_run("memory 64\noption Clear Hash\noption Book=0\noption Foo=3\nping 1\n", {"-l"}, dir);
+    EXPECT_EQ(run.output, "pong 1\n");
+    std::vector<std::string> log = log_lines(dir);
+    EXPECT_NE(std::find(log.begin(), log.end(), "HASH SIZE: 64"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "OPTION IGNORED: Foo"), log.end());
+    // Book=0 plays without the book: the first move is searched, so thinking lines come.
+    ProgramRun searched = converse("new\noption Book=0\npost\nsd 2\ngo\n", "move ", {"xboard"});
+    EXPECT_TRUE(thinking_line(lines_of(searched.output)[0])) << searched.output;
+}
+
+TEST(FrontendProtocol, StatusDuringAnalysisAndTimesInHundredths) {
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {"xboard", "-b"}));
+    // "." gets one stat01 line while analysing, nothing otherwise.
+    send_line(e, "new\nforce\n.\nping 1");
+    std::string line;
+    std::vector<std::string> seen;
+    ASSERT_TRUE(read_until(e, "pong 1", line, 5000, &seen));
+    EXPECT_TRUE(seen.empty()) << seen[0];
+    send_line(e, "post\nanalyze");
+    ASSERT_TRUE(read_until(e, "4 ", line, 10000));
+    send_line(e, ".");
+    ASSERT_TRUE(read_until(e, "stat01: ", line, 5000)) << line;
+    static const std::regex stat(R"(^stat01: \d+ \d+ \d+ \d+ (\d+) [a-h][1-8][a-h][1-8][nbrq]?$)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, stat)) << line;
+    EXPECT_EQ(std::stoi(m[1]), 20); // white's moves at the start
+    send_line(e, "exit\nping 2");
+    ASSERT_TRUE(read_until(e, "pong 2", line, 5000));
+    // A two-second search: the time of its lines in hundredths, not whole seconds.
+    send_line(e, "new\npost\nst 2\ngo");
+    seen.clear();
+    ASSERT_TRUE(read_until(e, "move ", line, 10000, &seen));
+    bool fraction = false;
+    for (const std::string &l : seen) {
+        ASSERT_TRUE(thinking_line(l)) << l;
+        std::istringstream words(l);
+        long depth, score, hundredths;
+        words >> depth >> score >> hundredths;
+        if (hundredths % 100 != 0) fraction = true;
+    }
+    EXPECT_TRUE(fraction) << "every line at a whole second";
+    EXPECT_EQ(stop_process(e), 0);
 }

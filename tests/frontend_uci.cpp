@@ -16,6 +16,7 @@
 #include "notation/forsyth.h"
 #include "position/board.h"
 #include "position/game.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "tests/frontend_capture.h"
@@ -26,19 +27,25 @@
 
 namespace {
 
-const std::string IDENTITY = "id name ZORNET\n"
+// The options after Hash, Ponder and OwnBook, as "uci" lists them.
+const std::string MORE_OPTIONS = "option name Move Overhead type spin default 30 min 0 max 5000\n"
+                                 "option name UCI_AnalyseMode type check default false\n";
+const std::string IDENTITY = "id name ZORNET 2016\n"
                              "id author the ZORNET developers\n"
                              "option name Hash type spin default 128 min 1 max 1024\n"
+                             "option name Clear Hash type button\n"
                              "option name Ponder type check default true\n"
-                             "option name OwnBook type check default true\n"
-                             "uciok\n";
+                             "option name OwnBook type check default true\n" +
+                             MORE_OPTIONS + "uciok\n";
 
 // Tells whether a line is one of the lines a UCI engine writes.
 bool uci_line(const std::string &line) {
     static const std::regex form(
-        R"(^(id (name|author) .+|option name \w+ type (spin|check) default \w+( min \d+ max \d+)?|uciok|readyok)"
+        R"(^(id (name|author) .+|option name [\w ]+ type ((spin|check) default \w+( min \d+ max \d+)?|button)|uciok|readyok)"
         R"(|bestmove ([a-h][1-8][a-h][1-8][nbrq]?( ponder [a-h][1-8][a-h][1-8][nbrq]?)?|0000))"
-        R"(|info depth \d+ score (cp|mate) -?\d+ nodes \d+ nps \d+ time \d+( pv( [a-h][1-8][a-h][1-8][nbrq]?)+)?)"
+        R"(|info depth \d+ seldepth \d+ score (cp|mate) -?\d+ nodes \d+ nps \d+ hashfull \d+ time \d+)"
+        R"(( pv( [a-h][1-8][a-h][1-8][nbrq]?)+)?)"
+        R"(|info depth \d+ currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \d+)"
         R"(|info string .+)$)");
     return std::regex_match(line, form);
 }
@@ -236,20 +243,25 @@ TEST(FrontendUci, PositionSetUpHonoursTheFenAndPlaysTheMoves) {
 TEST(FrontendUci, HashSizeGoesThroughTheTableSizing) {
     UciModeInProcess mode;
     long saved = hash_size;
+    // A value past the range is clamped and one that is no number ignored, each said so.
     const struct {
         const char *line;
         long entries;
+        const char *answer;
     } rows[] = {
-        {"setoption name Hash value 16", 16 * 131072},
-        {"setoption name hash value 1", 1000000},
-        {"setoption name Hash value 0", 1000000}, // below the range: the least
-        {"setoption name Hash value 32", 32 * 131072},
-        {"setoption name Hash value x", 32 * 131072}, // no number: no change
-        {"setoption name Hash", 32 * 131072},
-        {"setoption name Hash value 16 MB", 32 * 131072},
+        {"setoption name Hash value 16", 16 * 131072, ""},
+        {"setoption name hash value 1", 1000000, ""},
+        {"setoption name Hash value 0", 1000000, "info string Hash 0 is out of range 1..1024: set to 1\n"},
+        {"setoption name Hash value 32", 32 * 131072, ""},
+        {"setoption name Hash value x", 32 * 131072,
+         "info string Hash needs a number from 1 to 1024: \"x\" ignored\n"},
+        {"setoption name Hash", 32 * 131072,
+         "info string Hash needs a number from 1 to 1024: \"\" ignored\n"},
+        {"setoption name Hash value 16 MB", 32 * 131072,
+         "info string Hash needs a number from 1 to 1024: \"16 MB\" ignored\n"},
     };
     for (const auto &r : rows) {
-        EXPECT_EQ(uci_lines({r.line}), "") << r.line;
+        EXPECT_EQ(uci_lines({r.line}), r.answer) << r.line;
         EXPECT_EQ(hash_size, r.entries) << r.line;
     }
     hash_allocate(saved > 0 ? saved : -1);
@@ -268,14 +280,26 @@ TEST(FrontendUci, HandshakeModesAndSilentLines) {
         // The options show the settings of the command line.
         {{"uci", "-b", "-h64"},
          "uci\n",
-         "id name ZORNET\nid author the ZORNET developers\n"
-         "option name Hash type spin default 64 min 1 max 1024\n"
-         "option name Ponder type check default true\noption name OwnBook type check default false\nuciok\n"},
+         "id name ZORNET 2016\nid author the ZORNET developers\n"
+         "option name Hash type spin default 64 min 1 max 1024\noption name Clear Hash type button\n"
+         "option name Ponder type check default true\noption name OwnBook type check default false\n" +
+             MORE_OPTIONS + "uciok\n"},
+        // One name: the one the xboard protocol gives, or the -n name.
+        {{"uci", "-nMy Engine"}, "uci\n", "id name My Engine\n" + IDENTITY.substr(IDENTITY.find('\n') + 1)},
         // Unknown words are skipped and the rest of the line read; commands that need no answer give none.
         {{"uci"}, "foo\njoho isready\ndebug on\nregister later\nucinewgame\nstop\nponderhit\n", "readyok\n"},
         {{"uci"},
-         "setoption name Ponder value false\nsetoption name OwnBook value true\nsetoption name Foo\n",
+         "setoption name Ponder value false\nsetoption name OwnBook value true\nsetoption name "
+         "UCI_AnalyseMode "
+         "value true\nsetoption name Clear Hash\nsetoption name Move Overhead value 100\n",
          ""},
+        // An unknown option, or a value that does not fit, is answered with what was ignored or clamped.
+        {{"uci"},
+         "setoption name Foo\nsetoption name Ponder value maybe\nsetoption name Move Overhead value 9999\n"
+         "setoption value 3\n",
+         "info string no option named \"Foo\": ignored\ninfo string Ponder needs true or false: \"maybe\" "
+         "ignored\ninfo string Move Overhead 9999 is out of range 0..5000: set to 5000\n"
+         "info string setoption without a name ignored\n"},
         // UCI mode never goes back: protocol and console words are unknown words.
         {{"uci"}, "xboard\nprotover 2\nping 1\nhelp\nisready\n", "readyok\n"},
     };
@@ -354,11 +378,11 @@ TEST(FrontendUci, SearchLimitsScoresAndSearchmoves) {
     } rows[] = {
         // Mate in one, being mated, a queen up: UCI units.
         {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 3", std::regex("^bestmove a1a8$"),
-         std::regex("^info depth 1 score mate 1 .* pv a1a8$")},
+         std::regex("^info depth 1 seldepth \\d+ score mate 1 .* pv a1a8$")},
         {"position fen 8/8/8/8/8/6k1/P4q2/7K w - - 0 1\ngo depth 4", std::regex("^bestmove a2a[34].*"),
-         std::regex("^info depth \\d+ score mate -1 .*")},
+         std::regex("^info depth \\d+ seldepth \\d+ score mate -1 .*")},
         {"position fen 4k3/8/8/8/8/8/8/3QK3 w - - 0 1\ngo depth 2", std::regex("^bestmove .*"),
-         std::regex("^info depth 2 score cp (9\\d\\d|[1-4]\\d\\d\\d) .*")},
+         std::regex("^info depth 2 seldepth \\d+ score cp (9\\d\\d|[1-4]\\d\\d\\d) .*")},
         // Only the moves asked for; a list of none of them leaves every move.
         {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1\ngo depth 2 searchmoves e1c1",
          std::regex("^bestmove e1c1( .*)?$"), std::regex(".* pv e1c1.*")},
@@ -544,11 +568,16 @@ TEST(FrontendUci, BadInputNeverCrashes) {
         {"position startpos moves\nposition\nposition fen \x01\x02\n", "info string illegal position\n"},
         {long_junk + "\n", ""},
         {"position " + long_junk + "\n", ""},
-        {"setoption " + long_junk + "\nsetoption name " + long_junk + " value " + long_junk + "\n", ""},
+        {"setoption " + long_junk + "\nsetoption name " + long_junk + " value " + long_junk + "\n",
+         "info string setoption without a name ignored\ninfo string no option named \"" +
+             long_junk.substr(0, 63) + "\": ignored\n"},
         {"position fen " + long_junk + "\n", "info string illegal position\n"},
         {long_game + "\n", ""},
         {too_long + "\n", ""},
-        {"setoption\nsetoption name\nsetoption name Hash value\nsetoption name Ponder value maybe\n", ""},
+        {"setoption\nsetoption name\nsetoption name Hash value\nsetoption name Ponder value maybe\n",
+         "info string setoption without a name ignored\ninfo string setoption without a name ignored\n"
+         "info string Hash needs a number from 1 to 1024: \"\" ignored\n"
+         "info string Ponder needs true or false: \"maybe\" ignored\n"},
         {"\n\t\r\n  \n", ""},
     };
     for (const auto &r : rows) {
@@ -581,4 +610,49 @@ TEST(FrontendUci, BadInputNeverCrashes) {
         ASSERT_FALSE(best_words(last).empty()) << go << ": " << last;
         EXPECT_NE(game_slot(best_words(last)[0].c_str()), 0) << go << ": " << last;
     }
+}
+
+TEST(FrontendUci, MoveOverheadComesOffEveryClockTheGuiSends) {
+    UciModeInProcess mode;
+    SearchLimits saved = search_limits;
+    const struct {
+        const char *lines;
+        long own, other;
+    } rows[] = {
+        {"go wtime 1000 btime 2000", 970, 1970}, // the default: 30 ms a move
+        {"setoption name Move Overhead value 900\ngo wtime 1000 btime 2000", 100, 1100},
+        {"setoption name Move Overhead value 2000\ngo wtime 1000 btime 3000", 0, 1000},
+        {"setoption name Move Overhead value 0\ngo wtime 1000 btime 2000", 1000, 2000},
+    };
+    for (const auto &r : rows) {
+        std::istringstream lines(r.lines);
+        for (std::string l; std::getline(lines, l);)
+            uci_command((l + "\n").c_str()); // "go" only hands over its limits here
+        EXPECT_EQ(search_limits.own_clock_ms, r.own) << r.lines;
+        EXPECT_EQ(search_limits.other_clock_ms, r.other) << r.lines;
+    }
+    uci_command("setoption name Move Overhead value 30\n");
+    uci_command("stop\n");
+    set_search_limits(saved);
+}
+
+TEST(FrontendUci, ALongSearchNamesItsCurrentMoveOnceASecond) {
+    Uci u;
+    ASSERT_TRUE(u.started);
+    u.send("position startpos\ngo movetime 3500");
+    ASSERT_TRUE(u.until("bestmove ", 10000 + ANSWER_SLACK_MS));
+    std::vector<std::string> current = u.seen_with("info depth ");
+    int lines = 0;
+    static const std::regex form(R"(^info depth \d+ currmove ([a-h][1-8][a-h][1-8]) currmovenumber (\d+)$)");
+    for (const std::string &l : current) {
+        std::smatch m;
+        if (!std::regex_match(l, m, form)) continue;
+        lines++;
+        setup_position("startpos");
+        EXPECT_NE(game_slot(m[1].str().c_str()), 0) << l;
+        EXPECT_GE(std::stoi(m[2]), 1);
+        EXPECT_LE(std::stoi(m[2]), 20);
+    }
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 4); // not before the first second, then at most once a second
 }
