@@ -82,7 +82,8 @@ void load_game() {
         long n = 1;
         if (char *bracket = strchr(file_base, '[')) {
             // A number past the range is the nearest game there is; none at all is the first.
-            if (parse_number(bracket + 1, 1, MAX_GAME_NUMBER, NUMBER_PREFIX | NUMBER_CLAMP, &n) == NUMBER_BAD) n = 1;
+            if (parse_number(bracket + 1, 1, MAX_GAME_NUMBER, NUMBER_PREFIX | NUMBER_CLAMP, &n) == NUMBER_BAD)
+                n = 1;
             *bracket = 0;
         }
         if (const char *name = game_file_name(file_base, file_ext)) load_pgn(name, (int)n);
@@ -108,22 +109,6 @@ static const char *move_text_at(int i, int long_form) {
     const char *text = move_text(rec, long_form);
     game_ply = saved;
     return text;
-}
-
-// Returns the castling rights that a placement alone gives (CASTLE_* bits): a king and a rook
-// of one colour on their home squares.
-static int home_square_rights(const int *squares) {
-    const struct {
-        int colour, king_square, rook_square, right;
-    } wings[] = {{WHITE, SQ_E1, SQ_H1, CASTLE_WHITE_SHORT},
-                 {WHITE, SQ_E1, SQ_A1, CASTLE_WHITE_LONG},
-                 {BLACK, SQ_E8, SQ_H8, CASTLE_BLACK_SHORT},
-                 {BLACK, SQ_E8, SQ_A8, CASTLE_BLACK_LONG}};
-    int rights = 0;
-    for (const auto &w : wings)
-        if (squares[w.king_square] == (w.colour | KING) && squares[w.rook_square] == (w.colour | ROOK))
-            rights |= w.right;
-    return rights;
 }
 
 void save_pos(const char *name) {

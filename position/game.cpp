@@ -289,16 +289,26 @@ int generate_game_moves() {
     return ply_first[0] = finish_list();
 }
 
-int unmoved_castling_rights() {
-    const struct {
-        int colour, king_square, rook_square, right;
-    } wings[] = {{WHITE, SQ_E1, SQ_H1, CASTLE_WHITE_SHORT},
-                 {WHITE, SQ_E1, SQ_A1, CASTLE_WHITE_LONG},
-                 {BLACK, SQ_E8, SQ_H8, CASTLE_BLACK_SHORT},
-                 {BLACK, SQ_E8, SQ_A8, CASTLE_BLACK_LONG}};
+// The four castling wings: the king's and the rook's home squares and the right they give.
+static const struct {
+    int colour, king_square, rook_square, right;
+} castling_wings[] = {{WHITE, SQ_E1, SQ_H1, CASTLE_WHITE_SHORT},
+                      {WHITE, SQ_E1, SQ_A1, CASTLE_WHITE_LONG},
+                      {BLACK, SQ_E8, SQ_H8, CASTLE_BLACK_SHORT},
+                      {BLACK, SQ_E8, SQ_A8, CASTLE_BLACK_LONG}};
+
+int home_square_rights(const int *squares) {
     int rights = 0;
-    for (const auto &w : wings) {
-        if (board[w.king_square] != (w.colour | KING) || board[w.rook_square] != (w.colour | ROOK)) continue;
+    for (const auto &w : castling_wings)
+        if (squares[w.king_square] == (w.colour | KING) && squares[w.rook_square] == (w.colour | ROOK))
+            rights |= w.right;
+    return rights;
+}
+
+int unmoved_castling_rights() {
+    int rights = 0;
+    for (const auto &w : castling_wings) {
+        if (!(home_square_rights(board) & w.right)) continue;
         if (piece_table[board_index[w.king_square]]->moves_made == 0 &&
             piece_table[board_index[w.rook_square]]->moves_made == 0)
             rights |= w.right;

@@ -64,6 +64,9 @@ void restore_position();
 void save_game_in_hand();
 // Puts back the game kept by the last save_game_in_hand and lists its legal moves again.
 void restore_game_in_hand();
+// The castling rights that a placement alone gives (CASTLE_* bits): a king and a rook of one
+// colour on their home squares.
+int home_square_rights(const int *squares);
 // The castling rights of the position (CASTLE_* bits): king and rook unmoved on their squares.
 int unmoved_castling_rights();
 // Tells whether neither side can ever mate: at most one minor piece in all, or

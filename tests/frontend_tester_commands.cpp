@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/version.h"
+#include "tests/position_support.h"
 #include "tests/process.h"
 #include "tests/test_files.h"
 
@@ -31,30 +32,6 @@ std::string directory_with(const std::string &name, const std::string &text) {
     std::string dir = make_run_directory();
     std::ofstream(dir + "/" + name) << text;
     return dir;
-}
-
-// The first lines of perft.epd: FEN and the counts by depth.
-struct PerftLine {
-    std::string fen;
-    std::vector<long long> counts;
-};
-
-std::vector<PerftLine> first_perft_lines(size_t wanted) {
-    std::vector<PerftLine> out;
-    std::ifstream in(std::string(ZORNET_TESTDATA) + "/perft.epd");
-    std::string line;
-    while (out.size() < wanted && std::getline(in, line)) {
-        size_t semi = line.find(';');
-        if (semi == std::string::npos) continue;
-        PerftLine p{line.substr(0, semi), {}};
-        std::istringstream fields(line.substr(semi));
-        std::string tag;
-        long long n;
-        while (fields >> tag >> n)
-            p.counts.push_back(n);
-        out.push_back(p);
-    }
-    return out;
 }
 
 } // namespace
@@ -81,9 +58,9 @@ TEST(TesterCommands, BenchGivesTheToolsSignatureAndTheFrameworkLine) {
 }
 
 TEST(TesterCommands, PerftCountsOfTheSuiteThroughBothPrograms) {
-    const std::vector<PerftLine> suite = first_perft_lines(4);
+    const std::vector<PerftCase> suite = read_perft_suite(4);
     ASSERT_EQ(suite.size(), 4u) << "perft.epd not found";
-    for (const PerftLine &p : suite)
+    for (const PerftCase &p : suite)
         for (int depth = 1; depth <= 3; depth++) {
             std::string wanted = std::to_string(p.counts[depth - 1]) + "\n";
             ProgramRun engine = run_piped({"perft", p.fen, std::to_string(depth)}, "");

@@ -110,36 +110,12 @@ TEST(Perft, PublishedCounts) {
     }
 }
 
-struct EpdCase {
-    std::string fen;
-    std::vector<long long> counts;
-};
-
-std::vector<EpdCase> read_perft_suite() {
-    std::vector<EpdCase> out;
-    std::ifstream in(std::string(ZORNET_TESTDATA) + "/perft.epd");
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t semi = line.find(';');
-        if (semi == std::string::npos) continue;
-        EpdCase c;
-        c.fen = line.substr(0, semi);
-        std::istringstream fields(line.substr(semi));
-        std::string tag;
-        long long n;
-        while (fields >> tag >> n)
-            c.counts.push_back(n);
-        out.push_back(c);
-    }
-    return out;
-}
-
 class PerftSuite : public ::testing::TestWithParam<int> {};
 
 TEST_P(PerftSuite, MatchesPublishedCounts) {
-    static const std::vector<EpdCase> suite = read_perft_suite();
+    static const std::vector<PerftCase> suite = read_perft_suite();
     ASSERT_EQ(suite.size(), 131u) << "perft.epd not found or changed";
-    const EpdCase &c = suite[GetParam()];
+    const PerftCase &c = suite[GetParam()];
     for (size_t d = 0; d < c.counts.size() && c.counts[d] <= EPD_NODE_LIMIT; d++) {
         setup_position(c.fen.c_str());
         EXPECT_EQ(perft_position((int)d + 1), c.counts[d]) << c.fen << " depth " << d + 1;

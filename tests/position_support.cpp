@@ -1,5 +1,8 @@
 #include "tests/position_support.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "position/board.h"
 #include "position/game.h"
 #include "position/movegen.h"
@@ -35,4 +38,22 @@ bool play_line(const std::vector<std::string> &moves) {
         game_state();
     }
     return true;
+}
+
+std::vector<PerftCase> read_perft_suite(size_t wanted) {
+    std::vector<PerftCase> out;
+    std::ifstream in(std::string(ZORNET_TESTDATA) + "/perft.epd");
+    std::string line;
+    while (out.size() < wanted && std::getline(in, line)) {
+        size_t semi = line.find(';');
+        if (semi == std::string::npos) continue;
+        PerftCase c{line.substr(0, semi), {}};
+        std::istringstream fields(line.substr(semi));
+        std::string tag;
+        long long n;
+        while (fields >> tag >> n)
+            c.counts.push_back(n);
+        out.push_back(c);
+    }
+    return out;
 }

@@ -16,3 +16,11 @@ std::vector<std::string> list_texts();
 int find_listed(const std::string &text);
 // Plays the listed ply-0 moves in order, regenerating the list after each.
 bool play_line(const std::vector<std::string> &moves);
+
+// One line of the perft suite tests/data/perft.epd: a FEN and its counts, depth 1 first.
+struct PerftCase {
+    std::string fen;
+    std::vector<long long> counts;
+};
+// Returns the first wanted lines of the perft suite (all of them by default).
+std::vector<PerftCase> read_perft_suite(size_t wanted = (size_t)-1);
