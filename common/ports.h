@@ -29,6 +29,11 @@ void show_engine_move(int slot, int bell);
 // reports its progress as it goes, while the front end owns every printed line.
 void show_thinking(int depth, int number, int score);
 
+// ---- Defined in frontend/lines_output.cpp ---------------------------------
+// Prints the best lines of a complete iteration when the search keeps several, one
+// thinking line per line, best first.  The driver keeps them; the front end prints them.
+void show_lines();
+
 // ---- Defined in book/book.cpp ---------------------------------------------
 // Puts the book moves of the position into the current ply's list; their number.  The
 // generator asks the book first, since a book position's list is the book's moves.

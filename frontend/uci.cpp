@@ -21,6 +21,7 @@
 #include "position/game.h"
 #include "position/move_stack.h"
 #include "position/movegen.h"
+#include "search/best_lines.h"
 #include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
@@ -172,6 +173,7 @@ static void identify() {
     console_print("option name Hash type spin default %ld min 1 max %ld\n", hash, HASH_MAX_MEGABYTES);
     console_print("option name Ponder type check default %s\n", game_flags & GF_PONDER ? "true" : "false");
     console_print("option name OwnBook type check default %s\n", game_flags & GF_BOOK ? "true" : "false");
+    console_print("option name MultiPV type spin default %d min 1 max %d\n", multi_pv, MAX_MULTI_PV);
     console_print("uciok\n");
 }
 
@@ -208,6 +210,9 @@ static void set_option(char *p) {
         check_option(GF_PONDER, value);
     } else if (strcasecmp(name, "OwnBook") == 0) {
         check_option(GF_BOOK, value);
+    } else if (strcasecmp(name, "MultiPV") == 0) {
+        long lines;
+        if (clamped_number(value, 1, MAX_MULTI_PV, &lines)) set_multi_pv(lines);
     }
 }
 

@@ -30,6 +30,7 @@ const std::string IDENTITY = "id name ZORNET\n"
                              "option name Hash type spin default 128 min 1 max 1024\n"
                              "option name Ponder type check default true\n"
                              "option name OwnBook type check default true\n"
+                             "option name MultiPV type spin default 1 min 1 max 64\n"
                              "uciok\n";
 
 // Tells whether a line is one of the lines a UCI engine writes.
@@ -264,7 +265,8 @@ TEST(FrontendUci, HandshakeModesAndSilentLines) {
          "uci\n",
          "id name ZORNET\nid author the ZORNET developers\n"
          "option name Hash type spin default 64 min 1 max 1024\n"
-         "option name Ponder type check default true\noption name OwnBook type check default false\nuciok\n"},
+         "option name Ponder type check default true\noption name OwnBook type check default false\n"
+         "option name MultiPV type spin default 1 min 1 max 64\nuciok\n"},
         // Unknown words are skipped and the rest of the line read; commands that need no answer give none.
         {{"uci"}, "foo\njoho isready\ndebug on\nregister later\nucinewgame\nstop\nponderhit\n", "readyok\n"},
         {{"uci"},
