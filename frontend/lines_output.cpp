@@ -83,7 +83,7 @@ static void console_line(int number, const BestLine &line, long secs) {
     snprintf(score_hex, sizeof score_hex, line.score >= 0 ? "+%04X" : "-%04X",
              line.score >= 0 ? line.score : -line.score);
     long nps = secs ? (stat_srch + secs / 2) / secs : stat_srch;
-    char time_text[24];
+    char time_text[48]; // room for any hour count
     snprintf(time_text, sizeof time_text, "%1ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
     char text[THINKING_LINE_SIZE];
     snprintf(text, sizeof text, "%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", lines_depth, number,

@@ -238,6 +238,50 @@ TEST(SearchMultiPv, AResumedPonderSearchGoesOnWithItsLines) {
     EXPECT_EQ(move_name(*move_stack[code]), line_move(best_lines[0]));
 }
 
+TEST(SearchMultiPv, TheTimeRulesReadTheFirstLine) {
+    // The queen hangs: exd5 stays first at every depth while the other lines change places, so
+    // the rules between iterations stop where they stop with one line.
+    const struct {
+        long used_ms, limit_ms;
+        int easy_before;
+    } rows[] = {
+        {30000, 100000, 0},  // a quarter used, the first choice never changed: the easy move
+        {30000, 100000, 5},  // the same, from the learned easy depth on
+        {80000, 100000, 20}, // three quarters used
+        {20000, 100000, 5},  // none of the rules: on to the cap
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.used_ms);
+        int depth_reached[2], easy_after[2];
+        for (int lines : {1, 3}) {
+            LinesAsked asked(lines);
+            ASSERT_TRUE(search_position("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", 8));
+            easy_depth = row.easy_before;
+            ply_up();
+            search_flags |= SF_SEARCHING;
+            root_ply = ply;
+            clear_search_counters();
+            clear_ordering();
+            iteration_depth = ply;
+            max_ply = MAX_SEARCH_PLY;
+            generate_moves(SELECT_ALL, 1);
+            start_lines(lines);
+            time_limit = row.limit_ms;
+            ponder_credit = row.used_ms;
+            iterate();
+            EXPECT_EQ(move_name(*move_stack[ply_first[ply]]), std::string("e4d5"));
+            search_flags &= ~SF_SEARCHING;
+            ply_down();
+            root_ply = ply;
+            ponder_credit = 0;
+            depth_reached[lines > 1] = iteration_depth;
+            easy_after[lines > 1] = easy_depth;
+        }
+        EXPECT_EQ(depth_reached[1], depth_reached[0]);
+        EXPECT_EQ(easy_after[1], easy_after[0]);
+    }
+}
+
 TEST(SearchMultiPv, ABookRootListKeepsOneLine) {
     LinesAsked asked(3);
     ASSERT_TRUE(search_position("startpos", 3, GF_BOOK));
