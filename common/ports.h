@@ -39,6 +39,11 @@ void show_root_move(int depth, int number, const MoveRecord *move);
 // (position/game.cpp) measures the stage of every new game position.
 void compute_game_stage();
 
+// ---- Defined in frontend/lines_output.cpp ---------------------------------
+// Prints the best lines of a complete iteration when the search keeps several, one
+// thinking line per line, best first.  The driver keeps them; the front end prints them.
+void show_lines();
+
 // ---- Defined in book/book.cpp ---------------------------------------------
 // Sets the opening class of the game position from the book.  The game refresh asks it after
 // every move, since the class follows the game through the book.

@@ -20,6 +20,7 @@
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
+#include "search/best_lines.h"
 #include "search/clock.h"
 #include "search/search_state.h"
 #include "search/think.h"
@@ -129,16 +130,23 @@ void show_engine_move(int slot, int bell) {
     console_print("\n");
 }
 
-void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap) {
+void append_variation(char (&line)[THINKING_LINE_SIZE], const uint32_t *moves, int count, bool wrap) {
     size_t length = strlen(line);
-    for (int n = 0; n < PV_ROWS; n++) {
+    for (int n = 0; n < count; n++) {
         char move[MOVE_TEXT_SIZE];
-        if (!entry_text(root_pv(n), move)) break;
-        if (wrap && n > 0 && n % PV_MOVES_PER_LINE == 0)
+        if (!entry_text(moves[n], move)) break;
+        if (wrap && n > 0 && n % PV_MOVES_PER_LINE == 0 && length < sizeof line)
             length += snprintf(line + length, sizeof line - length, "\n%*s", PV_CONTINUATION, "");
         if (length < sizeof line) length += snprintf(line + length, sizeof line - length, " %s", move);
         if (length >= sizeof line) return;
     }
+}
+
+void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap) {
+    uint32_t moves[PV_ROWS];
+    for (int n = 0; n < PV_ROWS; n++)
+        moves[n] = root_pv(n);
+    append_variation(line, moves, PV_ROWS, wrap);
 }
 
 // The last thinking line written in this search: a line the same as it is not written again
@@ -150,6 +158,46 @@ void write_thinking_line(const char *line) {
     copy_text(last_thinking, sizeof last_thinking, line);
     console_write(line);
     console_write("\n");
+}
+
+// Writes the console's 54-column head of a thinking line: depth, number, the root move, the score
+// in hexadecimal units, the nodes, their speed and the time.
+static void console_thinking_head(char (&line)[THINKING_LINE_SIZE], int depth, int number,
+                                  const MoveRecord *rec, int score, long ms) {
+    long secs = ms / 1000;
+    char score_hex[8];
+    snprintf(score_hex, sizeof score_hex, score >= 0 ? "+%04X" : "-%04X", score >= 0 ? score : -score);
+    long nps = secs ? (stat_srch + secs / 2) / secs : stat_srch;
+    char time_text[48]; // room for any hour count
+    snprintf(time_text, sizeof time_text, "%1ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60, secs % 60);
+    snprintf(line, sizeof line, "%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", depth, number, move_text(rec, 1),
+             score_hex, stat_srch, nps, time_text);
+}
+
+void show_lines() {
+    shown_depth = lines_depth;
+    if (line_count == 0) return;
+    bool pondering = (search_flags & SF_PONDERING) != 0;
+    // The time used, counting what a ponder search already spent.
+    long ms = clock_left_ms(0);
+    if (!pondering) ms += ponder_credit;
+    shown_score = protocol_mode && !uci_mode ? protocol_score(best_lines[0].score) : best_lines[0].score;
+    // No posting, or console pondering: nothing printed, as for every thinking line (UCI always).
+    if (!uci_mode && (!(game_flags & GF_POST) || (pondering && !protocol_mode))) return;
+    for (int k = 0; k < line_count; k++) {
+        const BestLine &line = best_lines[k];
+        if (uci_mode) {
+            uci_best_line(k + 1, lines_depth, line.score, line.moves, line.length, ms);
+        } else if (protocol_mode) {
+            protocol_best_line(k + 1, lines_depth, line.score, line.moves, line.length, ms, pondering);
+        } else {
+            char text[THINKING_LINE_SIZE];
+            console_thinking_head(text, lines_depth, k + 1, &line.move, line.score, ms);
+            append_variation(text, line.moves, line.length, true);
+            console_write(text);
+            console_write("\n");
+        }
+    }
 }
 
 void show_root_move(int depth, int number, const MoveRecord *move) {
@@ -181,20 +229,10 @@ void show_thinking(int depth, int number, int score) {
         if (protocol_mode) {
             protocol_thinking(depth, number, shown, ms, pondering);
         } else {
-            // The 54-column head, then the variation.
-            long secs = ms / 1000;
-            char score_hex[8];
-            snprintf(score_hex, sizeof score_hex, score >= 0 ? "+%04X" : "-%04X",
-                     score >= 0 ? score : -score);
-            long nps = secs ? (stat_srch + secs / 2) / secs : stat_srch;
-            char time_text[24];
-            snprintf(time_text, sizeof time_text, "%1ld:%02ld:%02ld", secs / 3600, (secs / 60) % 60,
-                     secs % 60);
             int best = root_ply >= 0 && root_ply <= MAX_PLY ? ply_first[root_ply] : 0;
             const MoveRecord *rec = best > 0 && best < MOVE_STACK_SIZE ? move_stack[best] : nullptr;
             char line[THINKING_LINE_SIZE];
-            snprintf(line, sizeof line, "%2d.%02d  %-8s %5s%10ldn%8ld/s   %s  ", depth, number,
-                     move_text(rec, 1), score_hex, stat_srch, nps, time_text);
+            console_thinking_head(line, depth, number, rec, score, ms);
             append_root_pv(line, true);
             write_thinking_line(line);
         }

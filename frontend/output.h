@@ -3,6 +3,8 @@
 // (common/log.h).
 #pragma once
 
+#include <cstdint>
+
 #include "common/ports.h"
 
 // ---- Constants ------------------------------------------------------------
@@ -26,8 +28,11 @@ void init_output();
 void show_board(int snapshot);
 // Writes a score as pawns and hundredths ("+1.50", "0.00") or "mate in %d".
 const char *score_text(int score);
-// Appends the root variation to a thinking line, each move after a blank, continuing under the
-// first column when wrapping (the console's form).
+// Appends a variation of count full move codes to a thinking line (it ends at the first
+// code that is no move), each after a blank, continuing under the first column of the
+// variation when wrapping (the console's form).
+void append_variation(char (&line)[THINKING_LINE_SIZE], const uint32_t *moves, int count, bool wrap);
+// Appends the root variation of the running search to a thinking line, as append_variation.
 void append_root_pv(char (&line)[THINKING_LINE_SIZE], bool wrap);
 // Writes a thinking line (its line end added) unless it is the same as the last one of the search.
 void write_thinking_line(const char *line);

@@ -27,6 +27,7 @@
 #include "position/game.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
+#include "search/best_lines.h"
 #include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
@@ -236,6 +237,7 @@ static int protover_word(const char *word, char *p) {
     console_print("feature option=\"Resign -spin %d 0 %d\"\n",
                   resign_pawns < MAX_RESIGN_PAWNS ? resign_pawns : MAX_RESIGN_PAWNS, MAX_RESIGN_PAWNS);
     console_print("feature option=\"Book -check %d\"\n", (game_flags & GF_BOOK) ? 1 : 0);
+    console_print("feature option=\"MultiPV -spin %d 1 %d\"\n", multi_pv, MAX_MULTI_PV);
     console_print("feature option=\"Clear Hash -button\"\n");
     console_print("feature done=1\n");
     return 0;
@@ -467,6 +469,12 @@ static int memory_word(char *p) {
     return 0;
 }
 
+// Reads a spin option's value, clamped into low..high; false for no number at all.
+static bool spin_value(const char *value, long low, long high, long *n) {
+    int read = parse_number(value, low, high, NUMBER_WHOLE | NUMBER_CLAMP, n);
+    return read == NUMBER_OK || read == NUMBER_RANGE || read == NUMBER_OVERFLOW;
+}
+
 // "option NAME=VALUE" (a button: "option NAME"): an engine setting from the GUI's dialog.
 static int option_word(const char *line, char *p) {
     char *text = rest_of_line(p);
@@ -475,11 +483,12 @@ static int option_word(const char *line, char *p) {
     if (value) *value++ = 0;
     long n;
     if (strcasecmp(text, "Resign") == 0) {
-        if (parse_number(value, 0, MAX_RESIGN_PAWNS, NUMBER_WHOLE | NUMBER_CLAMP, &n) > NUMBER_RANGE)
-            return 0;
+        if (!spin_value(value, 0, MAX_RESIGN_PAWNS, &n)) return 0;
         resign_threshold = n == 0 ? NEVER_RESIGN : (int)-(n * PAWN_VALUE);
     } else if (strcasecmp(text, "Book") == 0) {
         if (parse_number(value, 0, 1, NUMBER_WHOLE, &n) == NUMBER_OK) flag_word(GF_BOOK, n == 1);
+    } else if (strcasecmp(text, "MultiPV") == 0) {
+        if (spin_value(value, 1, MAX_MULTI_PV, &n)) set_multi_pv(n);
     } else if (strcasecmp(text, "Clear Hash") == 0) {
         // The table is the running search's until it ends.
         if (search_flags & SF_SEARCHING) return defer_line(READ_BY_PROTOCOL, line, 0);
@@ -659,14 +668,28 @@ int protocol_score(int score) {
     return score * 100 / PAWN_VALUE;
 }
 
-void protocol_thinking(int depth, int number, int shown, long ms, bool pondering) {
-    // Depth score time (hundredths) nodes [number:] [(predicted)] variation.
-    char line[THINKING_LINE_SIZE];
+// Writes the head of a thinking line: depth score time (hundredths) nodes [number:] [(predicted)].
+static void thinking_head(char (&line)[THINKING_LINE_SIZE], int depth, int number, int shown, long ms,
+                          bool pondering) {
     int length = snprintf(line, sizeof line, "%d %d %ld %ld ", depth, shown, ms / 10, stat_srch);
     if (number != 0) length += snprintf(line + length, sizeof line - length, "%02d:", number);
     const MoveRecord *predicted = pondering && root_ply >= 1 ? ply_move[root_ply - 1] : nullptr;
     if (predicted && predicted->from && predicted->to)
         snprintf(line + length, sizeof line - length, "(%s) ", coordinate_text(full_code_of(predicted)));
+}
+
+void protocol_thinking(int depth, int number, int shown, long ms, bool pondering) {
+    char line[THINKING_LINE_SIZE];
+    thinking_head(line, depth, number, shown, ms, pondering);
     append_root_pv(line, false);
     write_thinking_line(line);
+}
+
+void protocol_best_line(int number, int depth, int score, const uint32_t *moves, int count, long ms,
+                        bool pondering) {
+    char line[THINKING_LINE_SIZE];
+    thinking_head(line, depth, number, protocol_score(score), ms, pondering);
+    append_variation(line, moves, count, false);
+    console_write(line);
+    console_write("\n");
 }

@@ -1,6 +1,8 @@
 // The xboard protocol: its handler and the writers of its forms.
 #pragma once
 
+#include <cstdint>
+
 #include "position/board.h"
 #include "search/budget.h"
 
@@ -27,3 +29,6 @@ int protocol_score(int score);
 // Writes a thinking line: depth, shown score, the time in ms, the nodes, the place of a new
 // best move, the predicted move while pondering, the variation (show_thinking's protocol form).
 void protocol_thinking(int depth, int number, int shown, long ms, bool pondering);
+// Writes line number (1..) of several best lines in the thinking-line form, "K:" as its number.
+void protocol_best_line(int number, int depth, int score, const uint32_t *moves, int count, long ms,
+                        bool pondering);

@@ -24,6 +24,7 @@
 #include "position/movegen.h"
 #include "position/perft.h"
 #include "position/start_up.h"
+#include "search/best_lines.h"
 #include "search/budget.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
@@ -37,7 +38,7 @@ constexpr int FEN_FILES = 8;
 
 static const char *const usage_lines[] = {
     "usage: zornet [xboard|winboard|uci] [-b] [-cFILE] [-hSIZE] [-l[FILE]] [-nNAME] [-r[N]] [-s]",
-    "       zornet bench [DEPTH]",
+    "       zornet bench [DEPTH] [multipv N]",
     "       zornet perft FEN|startpos DEPTH [divide]",
     "       zornet epd FILE [SECONDS] [--jobs N]",
     "       zornet --help | -? | --version",
@@ -61,8 +62,10 @@ static const char *const help_lines[] = {
     "",
     "Tester commands (first argument; they print to standard output and exit 0, or 2 with a",
     "usage line on standard error after bad arguments):",
-    "  bench [DEPTH]            search 30 fixed positions to DEPTH (1-58, default 9); the last",
-    "                           line, Bench: N, is the search's signature",
+    "  bench [DEPTH] [multipv N]",
+    "                           search 30 fixed positions to DEPTH (1-58, default 9) keeping N",
+    "                           best lines (1-64, default 1); the last line, Bench: N, is the",
+    "                           search's signature",
     "  perft FEN|startpos DEPTH [divide]",
     "                           count the leaf positions DEPTH (0-20) plies deep; divide adds a",
     "                           line per root move in coordinates (g1h3: 20)",
@@ -235,7 +238,9 @@ int run_bench(int depth) {
                seconds > 0 ? stat_srch / seconds : 0.0);
     }
     double nps = total_seconds > 0 ? total / total_seconds : 0.0;
-    printf("Total: %d positions, depth %d, nodes %ld, time %.3f s, nps %.0f\n", count, depth, total,
+    char lines[24] = "";
+    if (multi_pv > 1) snprintf(lines, sizeof lines, ", multipv %d", multi_pv);
+    printf("Total: %d positions, depth %d%s, nodes %ld, time %.3f s, nps %.0f\n", count, depth, lines, total,
            total_seconds, nps);
     // The form that testing frameworks read (OpenBench-style workers): nodes, then speed.
     printf("%ld nodes %.0f nps\n", total, nps);
@@ -243,15 +248,24 @@ int run_bench(int depth) {
     return 0;
 }
 
-// Runs "bench [DEPTH]".
+// Runs "bench [DEPTH] [multipv N]".
 static int bench_command(int count, char **words, const char *program) {
-    long depth = BENCH_DEFAULT_DEPTH;
-    if (count > 1 ||
-        (count == 1 && parse_number(words[0], 1, DEEPEST_ITERATION, NUMBER_WHOLE, &depth) != NUMBER_OK)) {
-        fprintf(stderr, "usage: %s [DEPTH]   (depth 1..%d, default %d)\n", program, DEEPEST_ITERATION,
-                BENCH_DEFAULT_DEPTH);
+    long depth = BENCH_DEFAULT_DEPTH, lines = 1;
+    int used = 0;
+    bool junk = false;
+    if (used < count && strcmp(words[used], "multipv") != 0)
+        junk = parse_number(words[used++], 1, DEEPEST_ITERATION, NUMBER_WHOLE, &depth) != NUMBER_OK;
+    if (!junk && used < count) {
+        junk = strcmp(words[used], "multipv") != 0 || used + 1 >= count ||
+               parse_number(words[used + 1], 1, MAX_MULTI_PV, NUMBER_WHOLE, &lines) != NUMBER_OK;
+        used += 2;
+    }
+    if (junk || used < count) {
+        fprintf(stderr, "usage: %s [DEPTH] [multipv N]   (depth 1..%d, default %d; N 1..%d, default 1)\n",
+                program, DEEPEST_ITERATION, BENCH_DEFAULT_DEPTH, MAX_MULTI_PV);
         return USAGE_STATUS;
     }
+    set_multi_pv(lines);
     return run_bench((int)depth);
 }
 

@@ -25,6 +25,7 @@
 #include "position/game.h"
 #include "position/move_stack.h"
 #include "position/movegen.h"
+#include "search/best_lines.h"
 #include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
@@ -98,10 +99,9 @@ void uci_best_move(int slot) {
     answer(text);
 }
 
-void uci_thinking(int depth, int score) {
-    // Time and nodes; a ponder hit counts the time pondered.
-    long ms = clock_left_ms(0);
-    if (!(search_flags & SF_PONDERING)) ms += ponder_credit;
+// Writes the head of an info line, "info [multipv K] depth D seldepth S score cp X|mate N nodes N
+// nps N hashfull H time MS", with the time used and the nodes per second; its length.
+static int info_head(char (&text)[INFO_SIZE], int number, int depth, int score, long ms) {
     long nps = stat_srch * 1000 / (ms > 0 ? ms : 1);
     // The score in centipawns, or the moves to mate (negative when the engine is mated).
     char score_text[24];
@@ -116,22 +116,45 @@ void uci_thinking(int depth, int score) {
     // The deepest ply reached, at least the depth, and the share of the table in use.
     int selective = (int)stat_max_ply - root_ply;
     if (selective < depth) selective = depth;
-    char text[INFO_SIZE];
-    int length = snprintf(text, sizeof text,
-                          "info depth %d seldepth %d score %s nodes %ld nps %ld hashfull %d time %ld", depth,
-                          selective, score_text, stat_srch, nps, hash_permille(), ms);
-    // The variation, each promotion with its piece.
-    for (int n = 0; n < PV_ROWS && length < INFO_SIZE - 16; n++) {
-        uint32_t entry = pv_table[n * (n + 1) / 2];
+    char line_number[24] = "";
+    if (number > 0) snprintf(line_number, sizeof line_number, " multipv %d", number);
+    return snprintf(text, sizeof text,
+                    "info%s depth %d seldepth %d score %s nodes %ld nps %ld hashfull %d time %ld",
+                    line_number, depth, selective, score_text, stat_srch, nps, hash_permille(), ms);
+}
+
+// Appends a variation of full move codes as " pv M1 M2 ..." (nothing for none).
+static void append_pv(char (&text)[INFO_SIZE], int length, const uint32_t *moves, int count) {
+    for (int n = 0; n < count && length < INFO_SIZE - 16; n++) {
+        uint32_t entry = moves[n];
         if (code_squares(entry) == 0 || !is_playing_square(code_from(entry)) ||
             !is_playing_square(code_to(entry)))
             break;
         length += snprintf(text + length, sizeof text - length, "%s %s", n == 0 ? " pv" : "",
                            coordinate_text(entry));
     }
+}
+
+void uci_thinking(int depth, int score) {
+    // A ponder hit counts the time pondered.
+    long ms = clock_left_ms(0);
+    if (!(search_flags & SF_PONDERING)) ms += ponder_credit;
+    char text[INFO_SIZE];
+    int length = info_head(text, 0, depth, score, ms);
+    uint32_t moves[PV_ROWS];
+    for (int n = 0; n < PV_ROWS; n++)
+        moves[n] = pv_table[n * (n + 1) / 2];
+    append_pv(text, length, moves, PV_ROWS);
     // The search reports a new best move and then the iteration's end with the same
     // figures; the GUI needs the line once.
     write_thinking_line(text);
+}
+
+void uci_best_line(int number, int depth, int score, const uint32_t *moves, int count, long ms) {
+    char text[INFO_SIZE];
+    append_pv(text, info_head(text, number, depth, score, ms), moves, count);
+    console_write(text);
+    console_write("\n");
 }
 
 void uci_current_move(int depth, int number, const MoveRecord *move) {
@@ -160,6 +183,7 @@ static void identify() {
     console_print("option name OwnBook type check default %s\n", game_flags & GF_BOOK ? "true" : "false");
     console_print("option name Move Overhead type spin default %ld min 0 max %ld\n", DEFAULT_MOVE_OVERHEAD_MS,
                   MAX_MOVE_OVERHEAD_MS);
+    console_print("option name MultiPV type spin default %d min 1 max %d\n", multi_pv, MAX_MULTI_PV);
     console_print("option name UCI_AnalyseMode type check default false\n");
     console_print("uciok\n");
 }
@@ -233,6 +257,8 @@ static void set_option(const char *line, char *p) {
         bool read = analyse ? strcasecmp(value, "true") == 0 || strcasecmp(value, "false") == 0
                             : check_option(flag, value);
         if (!read) console_print("info string %s needs true or false: \"%s\" ignored\n", name, value);
+    } else if (strcasecmp(name, "MultiPV") == 0) {
+        if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, &n)) set_multi_pv((int)n);
     } else {
         console_print("info string no option named \"%s\": ignored\n", name);
     }

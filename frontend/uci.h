@@ -42,5 +42,8 @@ void uci_best_move(int slot);
 // Writes the root move the search takes up now, once a second in a long search
 // (show_root_move's UCI form).
 void uci_current_move(int depth, int number, const MoveRecord *move);
+// Writes line number (1..) of several best lines, "info multipv K depth D ... pv ..."
+// (show_lines' UCI form).
+void uci_best_line(int number, int depth, int score, const uint32_t *moves, int count, long ms);
 // Writes an info line for an iteration or a new best root move (show_thinking's UCI form).
 void uci_thinking(int depth, int score);

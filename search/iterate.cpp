@@ -1,6 +1,7 @@
 // The search driver: run_search, the iteration loop with its stop rules, the
-// root iteration with its aspiration window, and the ponder save and resume.
-// The driver, not the node search, calls the thinking display.
+// root iteration with its aspiration window (or, with several lines, its search
+// for the N best root moves), and the ponder save and resume.  The driver, not
+// the node search, calls the thinking display.
 #include "search/iterate.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/alpha_beta.h"
+#include "search/best_lines.h"
 #include "search/budget.h"
 #include "search/hash_table.h"
 #include "search/ordering.h"
@@ -67,9 +69,68 @@ static bool out_of_time() {
     return false;
 }
 
+// Tells whether the search keeps several lines.
+static inline bool several_lines() { return lines_wanted > 1; }
+
+// Several lines, step 4: a full window until the lines are full, then a null window at the
+// last line's score, and a full window again for a move that beats it.  The full windows
+// are the widest, so that a line that loses to a mate shows its distance.
+static int search_for_line(int cursor, int depth) {
+    if (!lines_full()) {
+        follow_line(move_stack[cursor]);
+        return search(depth - 1, -INFINITE_SCORE, INFINITE_SCORE, root_ply);
+    }
+    int floor = lines_floor();
+    int child = search(depth - 1, -floor - 1, -floor, 0);
+    if (-move_stack[child]->score > floor && !(search_flags & SF_ABORT)) {
+        pv_update(cursor); // the full search follows what the null window found
+        child = search(depth - 1, -INFINITE_SCORE, INFINITE_SCORE, root_ply);
+    }
+    return child;
+}
+
+// Copies a child's result record as the ponder move (all zero when the child had no move).
+static void take_ponder_move(const MoveRecord *reply) {
+    if (reply->flags & MF_NONE)
+        memset(&ponder_move, 0, sizeof ponder_move);
+    else
+        ponder_move = *reply;
+}
+
+// Several lines, step 6: a move with a place among the lines takes the same place in the
+// root list, the moves below it moving down one; a line pushed out loses its mark.  The
+// first line is the best move, as the time rules and the ponder move read it.
+static void enter_line(int cursor, int first, int depth, int s, int child) {
+    int place = line_place(s);
+    if (place < 0) return;
+    MoveRecord *m = move_stack[cursor];
+    m->flags |= MF_WAS_BEST;
+    pv_update(cursor);
+    if (insert_line(place, m, move_stack[child], s)) move_stack[first + lines_wanted]->flags &= ~MF_WAS_BEST;
+    rotate_to_front(cursor, first + place);
+    ply_first[root_ply] = first;
+    if (place == 0) {
+        take_ponder_move(move_stack[child]);
+        root_alpha = s;
+        if (cursor != first) best_changed_depth = depth;
+    }
+}
+
+// Several lines, step 7: once the lines are full and the last one is a mate, no deeper
+// search is useful; a mate within this depth on every line ends the iteration.
+static bool lines_end_iteration(int bound) {
+    if (!lines_full()) return false;
+    int floor = lines_floor();
+    if (floor >= MATE_THRESHOLD && max_ply > MATE_SCORE + 1 - floor) max_ply = MATE_SCORE + 1 - floor;
+    if (floor < bound) return false;
+    stop_iterating = 1;
+    return true;
+}
+
 void root_iteration(int depth) {
     int first = list_base + 1;
     int bound = root_mate_bound;
+    bool several = several_lines();
     while (root_cursor <= list_base + ply_count[root_ply]) {
         int cursor = root_cursor;
         now_ms();
@@ -92,8 +153,10 @@ void root_iteration(int depth) {
             // Step 4. Search it.
             int child;
             bool is_first = cursor == first;
-            if (is_first && (search_options & SO_ASPIRATION) && depth > 2 &&
-                previous_score < MATE_THRESHOLD) {
+            if (several) {
+                child = search_for_line(cursor, depth);
+            } else if (is_first && (search_options & SO_ASPIRATION) && depth > 2 &&
+                       previous_score < MATE_THRESHOLD) {
                 int lo = max_of(previous_score - ASPIRATION_WINDOW, -INFINITE_SCORE);
                 int hi = min_of(previous_score + ASPIRATION_WINDOW, INFINITE_SCORE);
                 child = search(depth - 1, -hi, -lo, root_ply);
@@ -130,14 +193,12 @@ void root_iteration(int depth) {
             }
             int s = take_child_score(child, cursor);
             // Step 6. A new best move goes to the front; the others keep their order.
-            if (s > root_alpha || is_first) {
+            if (several) {
+                enter_line(cursor, first, depth, s, child);
+            } else if (s > root_alpha || is_first) {
                 m->flags |= MF_WAS_BEST;
                 pv_update(cursor);
-                const MoveRecord *reply = move_stack[child];
-                if (reply->flags & MF_NONE)
-                    memset(&ponder_move, 0, sizeof ponder_move);
-                else
-                    ponder_move = *reply;
+                take_ponder_move(move_stack[child]);
                 int place = cursor - list_base;
                 rotate_to_front(cursor, first);
                 ply_first[root_ply] = first;
@@ -147,11 +208,15 @@ void root_iteration(int depth) {
             }
             // Step 7. Unmake; a mate within this depth ends the search.
             unmake_move();
-            if (root_alpha >= MATE_THRESHOLD && max_ply > MATE_SCORE + 1 - root_alpha)
-                max_ply = MATE_SCORE + 1 - root_alpha;
-            if (root_alpha >= bound) {
-                stop_iterating = 1;
-                break;
+            if (several) {
+                if (lines_end_iteration(bound)) break;
+            } else {
+                if (root_alpha >= MATE_THRESHOLD && max_ply > MATE_SCORE + 1 - root_alpha)
+                    max_ply = MATE_SCORE + 1 - root_alpha;
+                if (root_alpha >= bound) {
+                    stop_iterating = 1;
+                    break;
+                }
             }
         }
         // Step 8. Next move, then the time rule.
@@ -170,6 +235,7 @@ static void save_root() {
     saved_ply_flags = ply_flags[ply];
     saved_key = hash_key;
     saved_game_ply = game_ply;
+    save_lines();
 }
 
 bool ponder_saved_here() { return saved_count > 0 && saved_key == hash_key && saved_game_ply == game_ply; }
@@ -184,11 +250,26 @@ static void restore_root() {
     ply_flags[ply] = saved_ply_flags;
     gen_stage[ply] = GS_DONE;
     ply_key[ply] = hash_key;
+    restore_lines();
 }
 
 // Tells whether the running search ponders.  Read afresh each time: a UCI "ponderhit" turns
 // a running ponder search into the search of the engine's own move.
 static inline bool pondering() { return (search_flags & SF_PONDERING) != 0; }
+
+// Tells whether the iteration just run searched every root move, or ended on mates found on
+// all its lines.
+static bool iteration_complete() {
+    if (search_flags & SF_ABORT) return false;
+    return root_cursor > list_base + ply_count[ply] || (lines_full() && lines_floor() >= root_mate_bound);
+}
+
+// Returns the score that tells whether a mate is already known: the best line's, or with
+// several lines the last line's (the others are still worth deepening).
+static int settled_score() {
+    if (several_lines() && line_count > 0) return best_lines[line_count - 1].score;
+    return previous_score;
+}
 
 void iterate() {
     bool resuming = search_flags & SF_PONDER_HIT;
@@ -199,7 +280,8 @@ void iterate() {
         if (root_cursor <= list_base + ply_count[ply]) move_stack[root_cursor]->flags |= MF_WAS_BEST;
         depth = saved_depth;
         iteration_depth = saved_depth;
-        show_thinking(depth, ply_first[ply] - list_base, move_stack[ply_first[ply]]->score);
+        if (!several_lines())
+            show_thinking(depth, ply_first[ply] - list_base, move_stack[ply_first[ply]]->score);
     } else {
         // Step 2. Start.
         previous_score = move_stack[ply_first[ply]]->score;
@@ -215,7 +297,7 @@ void iterate() {
             saved_depth = depth;
             root_mate_bound = INFINITE_SCORE - (depth | 1);
             first_move_only = 0;
-            if (previous_score >= root_mate_bound) {
+            if (settled_score() >= root_mate_bound) {
                 stop_iterating = 1;
                 break;
             }
@@ -231,11 +313,17 @@ void iterate() {
             root_alpha = -root_mate_bound;
             root_beta_first = root_mate_bound;
             root_cursor = ply_first[ply];
+            start_iteration_lines();
         }
         resuming = false;
         root_iteration(depth);
-        // Step 4. Iteration end.
-        show_thinking(depth, ply_count[ply], root_alpha);
+        // Step 4. Iteration end: the thinking line, or the lines of a complete iteration.
+        if (!several_lines()) {
+            show_thinking(depth, ply_count[ply], root_alpha);
+        } else if (iteration_complete()) {
+            finish_iteration_lines(depth);
+            show_lines();
+        }
         if (search_flags & SF_ABORT) break;
         if (!first_move_only) previous_score = root_alpha;
         if (root_alpha <= -MATE_THRESHOLD) {
@@ -297,6 +385,24 @@ static void keep_root_choices() {
     if (n == 1) ply_flags[ply] |= PF_SINGLE;
 }
 
+// Several lines: the search's result is the first line of the last complete iteration, its
+// root move brought to the front with its score, its reply and its variation.  An iteration
+// cut short may have moved another move there.
+static void settle_on_lines() {
+    if (line_count == 0) return;
+    const BestLine &line = best_lines[0];
+    int first = list_base + 1;
+    for (int slot = first; slot <= list_base + ply_count[ply]; slot++) {
+        if (pv_entry_of(move_stack[slot]) != line.moves[0]) continue;
+        rotate_to_front(slot, first);
+        move_stack[first]->score = line.score;
+        ply_first[ply] = first;
+        ponder_move = line.reply;
+        load_root_variation(line);
+        return;
+    }
+}
+
 int run_search() {
     // Start the run.
     search_flags &= ~SF_ABORT;
@@ -330,11 +436,14 @@ int run_search() {
         }
         // The last search's variation belongs to another position: it is neither shown nor followed.
         memset(pv_table, 0, sizeof pv_table);
+        // The book's moves are a random cut for play, not a ranking: one line among them.
+        start_lines(ply_flags[ply] & PF_BOOK ? 1 : multi_pv);
         show_thinking(ply, 0, 0);
     }
     // The budget, then the iterations.
     time_budget(stage_changed);
     iterate();
+    if (several_lines()) settle_on_lines();
     // Finish.
     root_ply = ply;
     search_flags &= ~SF_SEARCHING;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <regex>
 #include <signal.h>
 #include <sstream>
@@ -133,6 +134,7 @@ const std::string FEATURES =
     "time=1 analyze=1 colors=0 draw=0 name=1 pause=0 sigint=0 usermove=0 memory=1\n"
     "feature option=\"Resign -spin 0 0 100\"\n"
     "feature option=\"Book -check 1\"\n"
+    "feature option=\"MultiPV -spin 1 1 64\"\n"
     "feature option=\"Clear Hash -button\"\n"
     "feature done=1\n";
 
@@ -787,5 +789,37 @@ TEST(FrontendProtocol, StatusDuringAnalysisAndTimesInHundredths) {
         if (hundredths % 100 != 0) fraction = true;
     }
     EXPECT_TRUE(fraction) << "every line at a whole second";
+    EXPECT_EQ(stop_process(e), 0);
+}
+
+TEST(FrontendProtocol, TwoLinesInAnalysisWithTheMultiPvOption) {
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {"xboard", "-b"}));
+    send_line(e, "new\nforce\npost\noption MultiPV=2\nanalyze");
+    std::string line;
+    std::vector<std::string> seen;
+    ASSERT_TRUE(read_until(e, "5 ", line, 20000, &seen));
+    // Each complete iteration: lines 01 and 02, distinct first moves, the better one first.
+    std::map<int, std::vector<std::string>> by_depth;
+    for (const std::string &l : seen) {
+        ASSERT_TRUE(thinking_line(l)) << l;
+        by_depth[std::stoi(l)].push_back(l);
+    }
+    for (int depth = 3; depth <= 4; depth++) {
+        const std::vector<std::string> &lines = by_depth[depth];
+        ASSERT_EQ(lines.size(), 2u) << depth;
+        EXPECT_NE(lines[0].find(" 01: "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find(" 02: "), std::string::npos) << lines[1];
+        EXPECT_NE(variation_of(lines[0])[0], variation_of(lines[1])[0]);
+        std::istringstream a(lines[0]), b(lines[1]);
+        int d, first, second;
+        a >> d >> first;
+        b >> d >> second;
+        EXPECT_GE(first, second);
+        std::string bad;
+        EXPECT_TRUE(legal_variation("startpos", variation_of(lines[1]), bad))
+            << lines[1] << " (" << bad << ")";
+    }
+    send_line(e, "exit");
     EXPECT_EQ(stop_process(e), 0);
 }

@@ -29,6 +29,7 @@ namespace {
 
 // The options after Hash, Ponder and OwnBook, as "uci" lists them.
 const std::string MORE_OPTIONS = "option name Move Overhead type spin default 30 min 0 max 5000\n"
+                                 "option name MultiPV type spin default 1 min 1 max 64\n"
                                  "option name UCI_AnalyseMode type check default false\n";
 const std::string IDENTITY = "id name ZORNET 2016\n"
                              "id author the ZORNET developers\n"
