@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 #include "book/book.h"
 #include "common/codes.h"
@@ -30,6 +31,7 @@
 #include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
+#include "search/levels.h"
 #include "search/search_state.h"
 #include "search/think.h"
 
@@ -51,9 +53,39 @@ static void read_resign_option(const char *value) {
     resign_threshold = n <= RESIGN_PAWN_LIMIT ? (int)-(n * PAWN_VALUE) : (int)-(n * PAWN_VALUE / 100);
 }
 
+// Reads the level of option e: an Elo, clamped into the levels' range and said so; without a
+// number the engine keeps full strength.
+static void read_level_option(const char *arg, const char *value) {
+    long elo;
+    int read = parse_number(value, LEVEL_MIN_ELO, LEVEL_MAX_ELO, NUMBER_WHOLE | NUMBER_CLAMP, &elo);
+    if (read == NUMBER_MISSING || read == NUMBER_BAD) {
+        fprintf(stderr, "zornet: %s needs an Elo from %d to %d: ignored\n", arg, LEVEL_MIN_ELO, LEVEL_MAX_ELO);
+        return;
+    }
+    if (read != NUMBER_OK)
+        fprintf(stderr, "zornet: %s is out of range %d..%d: level %ld\n", arg, LEVEL_MIN_ELO, LEVEL_MAX_ELO, elo);
+    set_level_elo(elo);
+    level_on = true;
+}
+
+// Seeds the levels' draws: from ZORNET_SEED when it holds a number (so that a game can be
+// played again), else from the clock and the process.
+static void seed_levels() {
+    const char *text = getenv("ZORNET_SEED");
+    long seed;
+    if (text && parse_number(text, LONG_MIN, LONG_MAX, NUMBER_WHOLE, &seed) == NUMBER_OK) {
+        level_seed = (uint64_t)seed;
+        return;
+    }
+    if (text) fprintf(stderr, "zornet: ZORNET_SEED \"%s\" is no number: a seed from the clock\n", text);
+    level_seed = (uint64_t)monotonic_ms() << 20 ^ (uint64_t)getpid();
+}
+
 void read_command_line(int argc, char **argv) {
     command_hash_size = DEFAULT_HASH_SIZE;
     no_book = false;
+    level_on = false;
+    set_level_elo(LEVEL_MAX_ELO);
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         if (arg[0] == '/' || arg[0] == '-') {
@@ -65,6 +97,9 @@ void read_command_line(int argc, char **argv) {
             case 'c':
                 if (input_file) fclose(input_file);
                 input_file = *value ? fopen(value, "r") : nullptr;
+                break;
+            case 'e':
+                read_level_option(arg, value);
                 break;
             case 'h': {
                 // Read as a decimal long; without a number the size stays.
@@ -111,6 +146,7 @@ static void show_banner() {
 int start_up(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN); // a reader that went away is a failing write, which is not reported
     init_output();
+    seed_levels();
     read_command_line(argc, argv);
     if (save_on_quit) guard_termination();
     if (protocol_mode) {

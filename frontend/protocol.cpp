@@ -32,6 +32,7 @@
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/levels.h"
 #include "search/search_state.h"
 #include "search/think.h"
 
@@ -239,6 +240,8 @@ static int protover_word(const char *word, char *p) {
     console_print("feature option=\"Book -check %d\"\n", (game_flags & GF_BOOK) ? 1 : 0);
     console_print("feature option=\"MultiPV -spin %d 1 %d\"\n", multi_pv, MAX_MULTI_PV);
     console_print("feature option=\"Clear Hash -button\"\n");
+    console_print("feature option=\"Limit Strength -check %d\"\n", level_on ? 1 : 0);
+    console_print("feature option=\"Elo -spin %d %d %d\"\n", level_elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO);
     console_print("feature done=1\n");
     return 0;
 }
@@ -489,6 +492,10 @@ static int option_word(const char *line, char *p) {
         if (parse_number(value, 0, 1, NUMBER_WHOLE, &n) == NUMBER_OK) flag_word(GF_BOOK, n == 1);
     } else if (strcasecmp(text, "MultiPV") == 0) {
         if (spin_value(value, 1, MAX_MULTI_PV, &n)) set_multi_pv(n);
+    } else if (strcasecmp(text, "Limit Strength") == 0) {
+        if (parse_number(value, 0, 1, NUMBER_WHOLE, &n) == NUMBER_OK) level_on = n == 1;
+    } else if (strcasecmp(text, "Elo") == 0) {
+        if (spin_value(value, LEVEL_MIN_ELO, LEVEL_MAX_ELO, &n)) set_level_elo(n);
     } else if (strcasecmp(text, "Clear Hash") == 0) {
         // The table is the running search's until it ends.
         if (search_flags & SF_SEARCHING) return defer_line(READ_BY_PROTOCOL, line, 0);

@@ -30,6 +30,7 @@
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/levels.h"
 #include "search/search_state.h"
 #include "search/statistics.h"
 
@@ -185,6 +186,9 @@ static void identify() {
                   MAX_MOVE_OVERHEAD_MS);
     console_print("option name MultiPV type spin default %d min 1 max %d\n", multi_pv, MAX_MULTI_PV);
     console_print("option name UCI_AnalyseMode type check default false\n");
+    console_print("option name UCI_LimitStrength type check default %s\n", level_on ? "true" : "false");
+    console_print("option name UCI_Elo type spin default %d min %d max %d\n", level_elo, LEVEL_MIN_ELO,
+                  LEVEL_MAX_ELO);
     console_print("uciok\n");
 }
 
@@ -259,6 +263,13 @@ static void set_option(const char *line, char *p) {
         if (!read) console_print("info string %s needs true or false: \"%s\" ignored\n", name, value);
     } else if (strcasecmp(name, "MultiPV") == 0) {
         if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, &n)) set_multi_pv((int)n);
+    } else if (strcasecmp(name, "UCI_LimitStrength") == 0) {
+        if (strcasecmp(value, "true") == 0 || strcasecmp(value, "false") == 0)
+            level_on = strcasecmp(value, "true") == 0;
+        else
+            console_print("info string %s needs true or false: \"%s\" ignored\n", name, value);
+    } else if (strcasecmp(name, "UCI_Elo") == 0) {
+        if (spin_value("UCI_Elo", value, LEVEL_MIN_ELO, LEVEL_MAX_ELO, &n)) set_level_elo(n);
     } else {
         console_print("info string no option named \"%s\": ignored\n", name);
     }

@@ -43,6 +43,7 @@ SearchLimits search_limits = {DEFAULT_LEVEL_SECONDS * 1000L,
                               DEFAULT_LEVEL_SECONDS * 1000L,
                               DEEPEST_ITERATION,
                               0,
+                              0,
                               false,
                               false};
 long time_limit = NO_BUDGET;

@@ -27,6 +27,7 @@ struct SearchLimits {
     long control_ms;     // the control's time, of which the reserve is a share
     int depth;           // the deepest iteration
     long nodes;          // moves made after which the search stops (0: no limit)
+    int whole_depth;     // iterations this deep are never cut short by the node limit (0: none)
     bool infinite;       // the search goes on until it is stopped (and searches as a ponder search)
     bool ponder;         // the search ponders until a ponder hit or a stop
 };

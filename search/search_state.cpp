@@ -55,8 +55,12 @@ static inline bool ponder_switched_off() {
     return (search_flags & (SF_PONDERING | SF_ANALYZE)) == SF_PONDERING && !(game_flags & GF_PONDER);
 }
 
-// Tells whether the search has made the moves its node limit allows.
-static inline bool nodes_used_up() { return search_limits.nodes != 0 && stat_srch >= search_limits.nodes; }
+// Tells whether the search has made the moves its node limit allows, in an iteration deeper than
+// those the limit lets finish.
+static inline bool nodes_used_up() {
+    return search_limits.nodes != 0 && stat_srch >= search_limits.nodes &&
+           iteration_depth - root_ply >= search_limits.whole_depth;
+}
 
 // Polls the input first: a line typed during a search ends it even when time is left.
 // A ponder search also ends when pondering was switched off (EZ) while it ran; the clock

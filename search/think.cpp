@@ -10,7 +10,9 @@
 #include "position/movegen.h"
 #include "search/budget.h"
 #include "search/clock.h"
+#include "search/best_lines.h"
 #include "search/iterate.h"
+#include "search/levels.h"
 #include "search/search_state.h"
 
 int resign_flag = 0;
@@ -18,14 +20,29 @@ int predicted_move = 0;
 int ponder_reply = 0;
 MoveRecord ponder_result;
 
+// Runs the search of the engine's move at its level: the level's nodes and depth, at least its
+// lines, and its draw among them; returns the slot of the move drawn.
+static int run_level_search() {
+    LevelSettings settings = level_settings(level_elo);
+    limit_to_level(search_limits, settings);
+    int asked = multi_pv;
+    if (multi_pv < settings.lines) set_multi_pv(settings.lines);
+    int r = choose_level_move(run_search(), settings);
+    set_multi_pv(asked);
+    return r;
+}
+
 int think() {
     // Step 0. A search that waits to be told its end searches as a ponder search does; a GUI
-    // that asks for pondering has pondering on.
+    // that asks for pondering has pondering on.  A level searches its move at once all the
+    // same: it thinks on no one's time but its own, so the move is the level's at any control
+    // (the GUI's protocol holds the answer until it is due).
+    bool leveled = level_applies();
     if (search_limits.infinite) {
         search_flags |= SF_PONDERING | SF_ANALYZE;
     } else if (search_limits.ponder) {
         game_flags |= GF_PONDER;
-        search_flags |= SF_PONDERING;
+        if (!leveled) search_flags |= SF_PONDERING;
     }
     // Step 1. Status and a clean input state.
     show_status(STATE_MY_MOVE);
@@ -48,7 +65,7 @@ int think() {
     // Step 3. Search (or continue the interrupted ponder search).
     if (!done) {
         ply_up();
-        int r = run_search();
+        int r = leveled ? run_level_search() : run_search();
         const MoveRecord *best = move_stack[r];
         idx = find_game_move(best->from, best->to, best->flags);
         if (idx != 0) move_stack[idx]->score = best->score;
@@ -84,7 +101,8 @@ int ponder() {
     predicted_move = 0;
     ponder_reply = 0;
     bool searched = false;
-    if (engine_side != 0) {
+    // A level does not ponder: its moves are its own search's, as the level measured them.
+    if (engine_side != 0 && !level_on) {
         // Search the position after the expected reply.
         int idx = find_game_move(ponder_move.from, ponder_move.to, ponder_move.flags);
         if (idx != 0) {
