@@ -122,8 +122,7 @@ bool fail(char *why, int size, const char *what, int side, int detail) {
 
 } // namespace
 
-bool position_is_ok(char *why, int why_size) {
-    build_expected();
+bool placement_is_ok(char *why, int why_size) {
     uint32_t key = 0, pkey = 0;
     static const int kind_of_type[20] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 5};
     for (int n = 1; n <= 32; n++) {
@@ -136,6 +135,14 @@ bool position_is_ok(char *why, int why_size) {
         key ^= k;
         if ((rec->code & TYPE_MASK) == PAWN) pkey ^= k;
     }
+    if (key != hash_key) return fail(why, why_size, "hash_key", 0, 0);
+    if (pkey != pawn_key) return fail(why, why_size, "pawn_key", 0, 0);
+    return true;
+}
+
+bool position_is_ok(char *why, int why_size) {
+    if (!placement_is_ok(why, why_size)) return false;
+    build_expected();
     for (int sq = 0; sq < BOARD_SQUARES; sq++) {
         bool border = sq < 21 || sq > 98 || sq % 10 == 0 || sq % 10 == 9;
         if (border && (board[sq] != BORDER || board_index[sq] != BORDER_PIECE))
@@ -145,8 +152,6 @@ bool position_is_ok(char *why, int why_size) {
         if (!border && board[sq] != 0 && piece_table[board_index[sq]]->square != sq)
             return fail(why, why_size, "piece square", 0, sq);
     }
-    if (key != hash_key) return fail(why, why_size, "hash_key", 0, 0);
-    if (pkey != pawn_key) return fail(why, why_size, "pawn_key", 0, 0);
     for (int i = 0; i < 2; i++) {
         const SideRecord &s = i == 0 ? white_side : black_side;
         const Expected &x = expected[i];
@@ -204,5 +209,67 @@ bool position_is_ok(char *why, int why_size) {
                 return fail(why, why_size, "forward mobility", i, slot);
         }
     }
+    return true;
+}
+
+// Tells whether piece n stands on sq in its record and in the board arrays.
+static bool stands(int n, int sq) {
+    const PieceRecord *rec = piece_table[n];
+    return rec->square == sq && board[sq] == rec->code && board_index[sq] == n && board_mask[sq] == rec->mask;
+}
+
+// Tells whether sq is empty in the board arrays.
+static bool empty_square(int sq) { return board[sq] == 0 && board_index[sq] == 0 && board_mask[sq] == 0; }
+
+bool move_squares_are_ok(const MoveRecord *rec, bool made, char *why, int why_size) {
+    if (rec->flags & MF_NONE) return true;
+    int victim = rec->captured, victim_square = 0;
+    if (victim)
+        victim_square = rec->flags & MF_EN_PASSANT ? en_passant_victim(side_to_move, rec->to) : rec->to;
+    if (made) {
+        if (!stands(rec->piece, rec->to)) return fail(why, why_size, "mover after make", 0, rec->to);
+        if (!empty_square(rec->from)) return fail(why, why_size, "from-square after make", 0, rec->from);
+        if (victim && piece_table[victim]->square != 0)
+            return fail(why, why_size, "captured piece", 0, victim);
+        if (victim_square && victim_square != rec->to && !empty_square(victim_square))
+            return fail(why, why_size, "en-passant square after make", 0, victim_square);
+    } else {
+        if (!stands(rec->piece, rec->from)) return fail(why, why_size, "mover after unmake", 0, rec->from);
+        if (victim && !stands(victim, victim_square))
+            return fail(why, why_size, "captured piece after unmake", 0, victim_square);
+        if (victim_square != rec->to && !empty_square(rec->to))
+            return fail(why, why_size, "to-square after unmake", 0, rec->to);
+    }
+    return true;
+}
+
+// Counts the sampled checks and tells whether this one checks the whole position.
+static bool whole_check_due(unsigned long &calls) {
+    static unsigned long count = 0;
+    calls = ++count;
+    return calls % FULL_CHECK_INTERVAL == 0;
+}
+
+// Writes a failed sampled check to standard error; returns false.
+static bool report(unsigned long calls, const char *part, const char *why) {
+    fprintf(stderr, "check %lu (%s): %s\n", calls, part, why);
+    return false;
+}
+
+bool move_is_ok_sampled(const MoveRecord *rec, bool made) {
+    char why[96];
+    unsigned long calls;
+    bool whole = whole_check_due(calls);
+    if (!move_squares_are_ok(rec, made, why, sizeof why)) return report(calls, "the move's squares", why);
+    if (whole && !position_is_ok(why, sizeof why)) return report(calls, "whole position", why);
+    return true;
+}
+
+bool position_is_ok_sampled() {
+    char why[96];
+    unsigned long calls;
+    bool whole = whole_check_due(calls);
+    if (!placement_is_ok(why, sizeof why)) return report(calls, "placement", why);
+    if (whole && !position_is_ok(why, sizeof why)) return report(calls, "whole position", why);
     return true;
 }
