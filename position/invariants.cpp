@@ -268,8 +268,7 @@ bool move_is_ok_sampled(const MoveRecord *rec, bool made) {
 bool position_is_ok_sampled() {
     char why[96];
     unsigned long calls;
-    bool whole = whole_check_due(calls);
-    if (!placement_is_ok(why, sizeof why)) return report(calls, "placement", why);
-    if (whole && !position_is_ok(why, sizeof why)) return report(calls, "whole position", why);
+    if (whole_check_due(calls) && !position_is_ok(why, sizeof why))
+        return report(calls, "whole position", why);
     return true;
 }

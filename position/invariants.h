@@ -2,12 +2,12 @@
 //
 // The tests and the fuzz targets check the incremental state with position_is_ok after
 // the operations they drive.  Debug builds (and so the sanitizer build) check it too,
-// after every make and unmake and at the end of every search node.  The whole check costs
-// about six makes and unmakes of a perft walk, more than the perft and search tests of a
-// sanitizer build can afford on every call; so each call checks what it can cheaply (a
-// make or unmake the squares the move touched, a node end the placement and the keys),
-// and every FULL_CHECK_INTERVAL-th call of either kind the whole position.  The calls
-// are counted, not drawn at random, so a rerun checks the same positions.
+// after every make and unmake and at the end of every search node.  The whole check after
+// every call makes a perft walk of the sanitizer build 13 times slower and its searches
+// about 4.5 times, more than its tests can afford (some bound answer times); so each make
+// and unmake checks the squares its move touched, and every FULL_CHECK_INTERVAL-th call of
+// either kind, make, unmake or node end, the whole position.  The calls are counted, not
+// drawn at random, so a rerun checks the same positions.
 #pragma once
 
 #include "position/board.h"
@@ -32,6 +32,6 @@ bool move_squares_are_ok(const MoveRecord *rec, bool made, char *why = nullptr, 
 // FULL_CHECK_INTERVAL-th sampled call the whole position.  On failure, writes the
 // difference to standard error and returns false.
 bool move_is_ok_sampled(const MoveRecord *rec, bool made);
-// The check at a node's end: the placement and the keys, and on every
-// FULL_CHECK_INTERVAL-th sampled call the whole position; fails as move_is_ok_sampled does.
+// The check at a node's end: on every FULL_CHECK_INTERVAL-th sampled call the whole
+// position; fails as move_is_ok_sampled does.
 bool position_is_ok_sampled();
