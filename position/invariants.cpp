@@ -243,32 +243,30 @@ bool move_squares_are_ok(const MoveRecord *rec, bool made, char *why, int why_si
     return true;
 }
 
-// Counts the sampled checks and tells whether this one checks the whole position.
-static bool whole_check_due(unsigned long &calls) {
-    static unsigned long count = 0;
-    calls = ++count;
-    return calls % FULL_CHECK_INTERVAL == 0;
-}
+static unsigned long sampled_calls = 0; // of the sampled checks, counting from the start
 
-// Writes a failed sampled check to standard error; returns false.
-static bool report(unsigned long calls, const char *part, const char *why) {
-    fprintf(stderr, "check %lu (%s): %s\n", calls, part, why);
+// Writes what a failed sampled check found to standard error (rec: the move of a make or
+// unmake, or none at a node end); returns false.
+static bool report_failure(const MoveRecord *rec, bool made, bool whole) {
+    char why[96] = "";
+    const char *part = "whole position";
+    if (rec && !move_squares_are_ok(rec, made, why, sizeof why))
+        part = "the move's squares";
+    else if (whole)
+        position_is_ok(why, sizeof why);
+    fprintf(stderr, "check %lu (%s): %s\n", sampled_calls, part, why);
     return false;
 }
 
+// The hot paths below describe nothing: only a failure is looked at again, with a buffer.
 bool move_is_ok_sampled(const MoveRecord *rec, bool made) {
-    char why[96];
-    unsigned long calls;
-    bool whole = whole_check_due(calls);
-    if (!move_squares_are_ok(rec, made, why, sizeof why)) return report(calls, "the move's squares", why);
-    if (whole && !position_is_ok(why, sizeof why)) return report(calls, "whole position", why);
-    return true;
+    bool whole = ++sampled_calls % FULL_CHECK_INTERVAL == 0;
+    if (move_squares_are_ok(rec, made) && (!whole || position_is_ok())) return true;
+    return report_failure(rec, made, whole);
 }
 
 bool position_is_ok_sampled() {
-    char why[96];
-    unsigned long calls;
-    if (whole_check_due(calls) && !position_is_ok(why, sizeof why))
-        return report(calls, "whole position", why);
-    return true;
+    bool whole = ++sampled_calls % FULL_CHECK_INTERVAL == 0;
+    if (!whole || position_is_ok()) return true;
+    return report_failure(nullptr, false, whole);
 }

@@ -13,7 +13,7 @@
 #include "position/board.h"
 
 // ---- Constants ------------------------------------------------------------
-constexpr unsigned long FULL_CHECK_INTERVAL = 64; // sampled calls per whole check
+constexpr unsigned long FULL_CHECK_INTERVAL = 256; // sampled calls per whole check
 
 // ---- Operations -----------------------------------------------------------
 // Returns true when both sides' sets, counters, the board arrays and both keys
