@@ -1,8 +1,10 @@
 // Making and unmaking moves, the record of moves made and the repetition count.
 #include "position/make_move.h"
 
+#include "common/assert.h"
 #include "common/codes.h"
 #include "position/attacks.h"
+#include "position/invariants.h"
 #include "position/movegen.h"
 
 MoveRecord *ply_move[MAX_PLY + 1];
@@ -64,6 +66,7 @@ int make_move(int slot) {
     place_piece(rec->piece, rec->to);
     mover->moves_made += 1;
     side_to_move->moved |= piece_bit(rec->piece);
+    ZORNET_ASSERT(move_is_ok_sampled(rec, true));
     // Legality: the mover's king must not stand attacked.
     if (king_attacked(side_to_move)) {
         rec->score = -INFINITE_SCORE;
@@ -96,6 +99,7 @@ void unmake_move() {
     mover->moves_made -= 1;
     if (mover->moves_made == 0) side_to_move->moved &= ~piece_bit(rec->piece);
     if (rec->captured) place_piece(rec->captured, capture_square(rec));
+    ZORNET_ASSERT(move_is_ok_sampled(rec, false));
 }
 
 // Index into game_history of the game move |n| plies back, or -1 (inside the search, or

@@ -1,9 +1,11 @@
 // The node search below the root, and the internal iterative deepening search.
 #include "search/alpha_beta.h"
 
+#include "common/assert.h"
 #include "common/codes.h"
 #include "eval/evaluate.h"
 #include "position/board.h"
+#include "position/invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/clock.h"
@@ -318,6 +320,7 @@ result:
         rec->flags = flags;
         ply_down();
         flip_side(-1);
+        ZORNET_ASSERT(position_is_ok_sampled());
         return index;
     }
 }

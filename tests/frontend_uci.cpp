@@ -437,9 +437,10 @@ TEST(FrontendUci, IsreadyWhileSearchingAndStopAfterInfinite) {
     u.send("isready");
     ASSERT_TRUE(u.until("readyok", 1000 + ANSWER_SLACK_MS));
     EXPECT_LT(ms_since(asked), 500 + ANSWER_SLACK_MS);
-    // The search goes on undisturbed: deeper lines follow, and no move until "stop".
+    // The search goes on undisturbed: a deeper iteration follows (however long the one under way
+    // takes on a loaded machine), and no move until "stop".
     int before = deepest(u.seen);
-    usleep(700000);
+    EXPECT_TRUE(u.until("info depth " + std::to_string(before + 1) + " ", 10000 + ANSWER_SLACK_MS));
     EXPECT_TRUE(u.seen_with("bestmove").empty());
     asked = std::chrono::steady_clock::now();
     u.send("stop");
