@@ -26,6 +26,7 @@
 #include "search/budget.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/profile.h"
 #include "search/search_state.h"
 
 // Tunables of the bench.
@@ -36,8 +37,8 @@ constexpr int FEN_FILES = 8;
 constexpr int COORDINATE_SIZE = 6; // "e7e8q" and its terminator
 
 static const char *const usage_lines[] = {
-    "usage: zornet [xboard|winboard|uci] [-b] [-cFILE] [-hSIZE] [-l[FILE]] [-nNAME] [-r[N]] [-s]",
-    "       zornet bench [DEPTH]",
+    "usage: zornet [xboard|winboard|uci] [-b] [-cFILE] [-hSIZE] [-l[FILE]] [-nNAME] [-p[NAME]] [-r[N]] [-s]",
+    "       zornet bench [DEPTH] [PROFILE]",
     "       zornet perft FEN|startpos DEPTH [divide]",
     "       zornet epd FILE [SECONDS] [--jobs N]",
     "       zornet --help | -? | --version",
@@ -55,14 +56,17 @@ static const char *const help_lines[] = {
     "  -hSIZE    hash table size: megabytes (default 128), or entries from 1000000 on",
     "  -l[FILE]  write a log to FILE (default zornet.log); without -l there is no log",
     "  -nNAME    the engine's name for the protocol and the log (default \"ZORNET 2016\")",
+    "  -p[NAME]  search profile: classic (default) or strong (-p alone); for tests a profile",
+    "            may take steps away or add them (-pstrong-lmp, -pclassic+lmp, -p0x0003)",
     "  -r[N]     resign: alone or 0 only when mated; N <= 40 pawns, larger N hundredths of a pawn",
     "  -s        on the protocol's quit, append the game as PGN first",
     "Any other option letter is ignored, with a warning on standard error.",
     "",
     "Tester commands (first argument; they print to standard output and exit 0, or 2 with a",
     "usage line on standard error after bad arguments):",
-    "  bench [DEPTH]            search 30 fixed positions to DEPTH (1-58, default 9); the last",
-    "                           line, Bench: N, is the search's signature",
+    "  bench [DEPTH] [PROFILE]  search 30 fixed positions to DEPTH (1-58, default 9) with a",
+    "                           search profile (default classic); the last line, Bench: N, is",
+    "                           the search's signature",
     "  perft FEN|startpos DEPTH [divide]",
     "                           count the leaf positions DEPTH (0-20) plies deep; divide adds a",
     "                           line per root move in coordinates (g1h3: 20)",
@@ -247,20 +251,30 @@ int run_bench(int depth) {
                seconds > 0 ? stat_srch / seconds : 0.0);
     }
     double nps = total_seconds > 0 ? total / total_seconds : 0.0;
-    printf("Total: %d positions, depth %d, nodes %ld, time %.3f s, nps %.0f\n", count, depth, total,
+    printf("Total: %d positions, depth %d, nodes %ld, time %.3f s, nps %.0f", count, depth, total,
            total_seconds, nps);
+    // The classic line stays as it always was.
+    if (search_profile) printf(", profile %s", search_profile_name());
+    printf("\n");
     // The form that testing frameworks read (OpenBench-style workers): nodes, then speed.
     printf("%ld nodes %.0f nps\n", total, nps);
     printf("Bench: %ld\n", total);
     return 0;
 }
 
-// Runs "bench [DEPTH]".
+// Runs "bench [DEPTH] [PROFILE]".
 static int bench_command(int count, char **words, const char *program) {
     long depth = BENCH_DEFAULT_DEPTH;
-    if (count > 1 || (count == 1 && !tester_number(words[0], 1, DEEPEST_ITERATION, &depth))) {
-        fprintf(stderr, "usage: %s [DEPTH]   (depth 1..%d, default %d)\n", program, DEEPEST_ITERATION,
-                BENCH_DEFAULT_DEPTH);
+    int at = 0;
+    if (at < count && isdigit((unsigned char)words[at][0]) &&
+        tester_number(words[at], 1, DEEPEST_ITERATION, &depth))
+        at++;
+    bool profile_read = at < count && set_search_profile(words[at]);
+    if (profile_read) at++;
+    if (at < count) {
+        fprintf(stderr,
+                "usage: %s [DEPTH] [PROFILE]   (depth 1..%d, default %d; profile classic or strong)\n",
+                program, DEEPEST_ITERATION, BENCH_DEFAULT_DEPTH);
         return USAGE_STATUS;
     }
     return run_bench((int)depth);
