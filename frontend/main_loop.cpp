@@ -30,6 +30,7 @@
 #include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
+#include "search/profile.h"
 #include "search/search_state.h"
 #include "search/think.h"
 
@@ -79,6 +80,11 @@ void read_command_line(int argc, char **argv) {
                 break;
             case 'n':
                 copy_text(engine_name, sizeof engine_name, value);
+                break;
+            case 'p':
+                // Alone it asks for the strong profile; a word it cannot read leaves the profile.
+                if (!set_search_profile(*value ? value : "strong"))
+                    fprintf(stderr, "zornet: unknown search profile %s ignored\n", value);
                 break;
             case 'r':
                 read_resign_option(value);

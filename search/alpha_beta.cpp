@@ -134,6 +134,8 @@ int search(int depth, int alpha, int beta, int pv_ply) {
     fill_check_set();
     in_check = king_attacked(side_to_move);
     ext = extension(in_check);
+    // Strong step: every check earns the ply back, so that forcing lines are seen to their end.
+    if ((search_profile & SP_CHECK_EXTENSION) && in_check) ext = 1;
 
     // Step 8. Razoring and null move.
     if (!pv_ply && !hint && !ext && !in_check && (search_options & SO_NULL_MOVE) && side_to_move->sliders) {

@@ -234,11 +234,13 @@ TEST(FrontendMultiPv, TheBenchTakesACountOfLines) {
     ProgramRun one = run_piped({"bench", "2"}, "");
     ProgramRun asked_one = run_piped({"bench", "2", "multipv", "1"}, "");
     ProgramRun three = run_piped({"bench", "2", "multipv", "3"}, "");
+    ProgramRun classic_one = run_piped({"bench", "2", "classic", "multipv", "1"}, "");
     ASSERT_EQ(one.status, 0);
     ASSERT_EQ(asked_one.status, 0);
     ASSERT_EQ(three.status, 0);
     auto signature = [](const std::string &out) { return out.substr(out.rfind("Bench: ")); };
     EXPECT_EQ(signature(asked_one.output), signature(one.output));
+    EXPECT_EQ(signature(classic_one.output), signature(one.output));
     EXPECT_NE(three.output.find("Total: 30 positions, depth 2, multipv 3, nodes "), std::string::npos);
     EXPECT_EQ(one.output.find("multipv"), std::string::npos);
     for (const std::vector<std::string> &junk :
@@ -250,6 +252,6 @@ TEST(FrontendMultiPv, TheBenchTakesACountOfLines) {
                                                {"bench", "multipv", "x"}}) {
         ProgramRun run = run_piped(junk, "");
         EXPECT_EQ(run.status, 2) << junk.back();
-        EXPECT_EQ(run.errors.rfind("usage: zornet bench [DEPTH] [multipv N]", 0), 0u) << run.errors;
+        EXPECT_EQ(run.errors.rfind("usage: zornet bench [DEPTH] [PROFILE] [multipv N]", 0), 0u) << run.errors;
     }
 }
