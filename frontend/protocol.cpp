@@ -32,6 +32,7 @@
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/profile.h"
 #include "search/search_state.h"
 #include "search/think.h"
 
@@ -239,6 +240,12 @@ static int protover_word(const char *word, char *p) {
     console_print("feature option=\"Book -check %d\"\n", (game_flags & GF_BOOK) ? 1 : 0);
     console_print("feature option=\"MultiPV -spin %d 1 %d\"\n", multi_pv, MAX_MULTI_PV);
     console_print("feature option=\"Clear Hash -button\"\n");
+    // The current profile is the combo's default (a tester's mask a third choice).
+    const char *profile = search_profile_name();
+    bool strong = strcmp(profile, "strong") == 0, named = strong || strcmp(profile, "classic") == 0;
+    console_print("feature option=\"Search -combo %sclassic /// %sstrong%s%s\"\n",
+                  strong || !named ? "" : "*", strong ? "*" : "", named ? "" : " /// *",
+                  named ? "" : profile);
     console_print("feature done=1\n");
     return 0;
 }
@@ -493,6 +500,10 @@ static int option_word(const char *line, char *p) {
         // The table is the running search's until it ends.
         if (search_flags & SF_SEARCHING) return defer_line(READ_BY_PROTOCOL, line, 0);
         hash_mark_empty();
+    } else if (strcasecmp(text, "Search") == 0 && value) {
+        // A running search (a ponder, an analysis) keeps the profile it started with.
+        if (search_flags & SF_SEARCHING) return defer_line(READ_BY_PROTOCOL, line, 0);
+        if (!set_search_profile(value)) log_print("OPTION IGNORED: Search=%s", value);
     } else {
         log_print("OPTION IGNORED: %s", text);
     }

@@ -30,6 +30,7 @@
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/profile.h"
 #include "search/search_state.h"
 #include "search/statistics.h"
 
@@ -185,6 +186,11 @@ static void identify() {
                   MAX_MOVE_OVERHEAD_MS);
     console_print("option name MultiPV type spin default %d min 1 max %d\n", multi_pv, MAX_MULTI_PV);
     console_print("option name UCI_AnalyseMode type check default false\n");
+    // A profile set by a mask on the command line (a tester's) is shown as a third choice.
+    const char *profile = search_profile_name();
+    bool named = strcmp(profile, "classic") == 0 || strcmp(profile, "strong") == 0;
+    console_print("option name Search type combo default %s var classic var strong%s%s\n", profile,
+                  named ? "" : " var ", named ? "" : profile);
     console_print("uciok\n");
 }
 
@@ -259,6 +265,12 @@ static void set_option(const char *line, char *p) {
         if (!read) console_print("info string %s needs true or false: \"%s\" ignored\n", name, value);
     } else if (strcasecmp(name, "MultiPV") == 0) {
         if (spin_value("MultiPV", value, 1, MAX_MULTI_PV, &n)) set_multi_pv((int)n);
+    } else if (strcasecmp(name, "Search") == 0) {
+        // A running search keeps the profile it started with.
+        if (search_flags & SF_SEARCHING)
+            defer_line(READ_BY_UCI, line, 0);
+        else if (!set_search_profile(value))
+            console_print("info string Search needs classic or strong: \"%s\" ignored\n", value);
     } else {
         console_print("info string no option named \"%s\": ignored\n", name);
     }
