@@ -3,7 +3,9 @@
 // Each entry is one move of one book position; the entries are sorted by key
 // (unsigned), so the moves of a position are adjacent.  The table carries no
 // weights: the search chooses among the book moves it is offered.  The table
-// itself (book/book_table.cpp) is written by zornet-bookgen from book/lines/.
+// itself is no source file: the build runs zornet-bookgen on book/lines/ and the
+// vetting cache (book/vetting_cache.tsv) and compiles the book_table.cpp it writes
+// into the build tree.
 #pragma once
 
 #include "common/ports.h"

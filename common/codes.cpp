@@ -4,6 +4,7 @@
 uint32_t game_flags = 0;
 uint32_t search_flags = 0;
 uint32_t search_options = SO_START;
+uint32_t search_profile = 0;
 int engine_side = 0;
 bool protocol_mode = false;
 SideRecord *turn_side = nullptr;

@@ -77,6 +77,13 @@ constexpr uint32_t SO_FIRST_ONLY_EVEN = 0x0200;
 constexpr uint32_t SO_ASPIRATION = 0x0800;
 constexpr uint32_t SO_START = 0x0900;
 
+// ---- search_profile -------------------------------------------------------
+// The steps of the strong profile.  Each is guarded by its bit inside the one search and
+// evaluation; with no bit set (the default) both are the classic ones, byte for byte.
+// SP_STRONG is the set that the strong profile turns on.
+constexpr uint32_t SP_CHECK_EXTENSION = 0x0001; // every node in check searches one ply deeper
+constexpr uint32_t SP_STRONG = 0;
+
 // ---- Score scale ----------------------------------------------------------
 constexpr int MATE_SCORE = 28734;
 constexpr int INFINITE_SCORE = 28733;
@@ -91,6 +98,7 @@ constexpr unsigned LOOK_PERIOD = 32768;
 extern uint32_t game_flags;
 extern uint32_t search_flags;
 extern uint32_t search_options;
+extern uint32_t search_profile;
 extern int engine_side;       // colour bits of the side(s) the engine plays
 extern bool protocol_mode;    // a protocol (xboard, or UCI beside it) instead of the console
 extern SideRecord *turn_side; // the side to move at the end of the last turn

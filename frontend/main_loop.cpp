@@ -32,6 +32,7 @@
 #include "search/clock.h"
 #include "search/hash_table.h"
 #include "search/levels.h"
+#include "search/profile.h"
 #include "search/search_state.h"
 #include "search/think.h"
 
@@ -59,25 +60,27 @@ static void read_level_option(const char *arg, const char *value) {
     long elo;
     int read = parse_number(value, LEVEL_MIN_ELO, LEVEL_MAX_ELO, NUMBER_WHOLE | NUMBER_CLAMP, &elo);
     if (read == NUMBER_MISSING || read == NUMBER_BAD) {
-        fprintf(stderr, "zornet: %s needs an Elo from %d to %d: ignored\n", arg, LEVEL_MIN_ELO, LEVEL_MAX_ELO);
+        fprintf(stderr, "zornet: %s needs an Elo from %d to %d: ignored\n", arg, LEVEL_MIN_ELO,
+                LEVEL_MAX_ELO);
         return;
     }
     if (read != NUMBER_OK)
-        fprintf(stderr, "zornet: %s is out of range %d..%d: level %ld\n", arg, LEVEL_MIN_ELO, LEVEL_MAX_ELO, elo);
+        fprintf(stderr, "zornet: %s is out of range %d..%d: level %ld\n", arg, LEVEL_MIN_ELO, LEVEL_MAX_ELO,
+                elo);
     set_level_elo(elo);
     level_on = true;
 }
 
 // Seeds the levels' draws: from ZORNET_SEED when it holds a number (so that a game can be
-// played again), else from the clock and the process.
+// played again, with the root shuffle that reads the same variable), else from the clock and
+// the process.
 static void seed_levels() {
     const char *text = getenv("ZORNET_SEED");
     long seed;
-    if (text && parse_number(text, LONG_MIN, LONG_MAX, NUMBER_WHOLE, &seed) == NUMBER_OK) {
+    if (text && *text && parse_number(text, 0, UINT32_MAX, NUMBER_WHOLE, &seed) == NUMBER_OK) {
         level_seed = (uint64_t)seed;
         return;
     }
-    if (text) fprintf(stderr, "zornet: ZORNET_SEED \"%s\" is no number: a seed from the clock\n", text);
     level_seed = (uint64_t)monotonic_ms() << 20 ^ (uint64_t)getpid();
 }
 
@@ -114,6 +117,11 @@ void read_command_line(int argc, char **argv) {
                 break;
             case 'n':
                 copy_text(engine_name, sizeof engine_name, value);
+                break;
+            case 'p':
+                // Alone it asks for the strong profile; a word it cannot read leaves the profile.
+                if (!set_search_profile(*value ? value : "strong"))
+                    fprintf(stderr, "zornet: unknown search profile %s ignored\n", value);
                 break;
             case 'r':
                 read_resign_option(value);

@@ -33,6 +33,7 @@
 #include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/levels.h"
+#include "search/profile.h"
 #include "search/search_state.h"
 #include "search/think.h"
 
@@ -242,6 +243,12 @@ static int protover_word(const char *word, char *p) {
     console_print("feature option=\"Clear Hash -button\"\n");
     console_print("feature option=\"Limit Strength -check %d\"\n", level_on ? 1 : 0);
     console_print("feature option=\"Elo -spin %d %d %d\"\n", level_elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO);
+    // The current profile is the combo's default (a tester's mask a third choice).
+    const char *profile = search_profile_name();
+    bool strong = strcmp(profile, "strong") == 0, named = strong || strcmp(profile, "classic") == 0;
+    console_print("feature option=\"Search -combo %sclassic /// %sstrong%s%s\"\n",
+                  strong || !named ? "" : "*", strong ? "*" : "", named ? "" : " /// *",
+                  named ? "" : profile);
     console_print("feature done=1\n");
     return 0;
 }
@@ -500,6 +507,10 @@ static int option_word(const char *line, char *p) {
         // The table is the running search's until it ends.
         if (search_flags & SF_SEARCHING) return defer_line(READ_BY_PROTOCOL, line, 0);
         hash_mark_empty();
+    } else if (strcasecmp(text, "Search") == 0 && value) {
+        // A running search (a ponder, an analysis) keeps the profile it started with.
+        if (search_flags & SF_SEARCHING) return defer_line(READ_BY_PROTOCOL, line, 0);
+        if (!set_search_profile(value)) log_print("OPTION IGNORED: Search=%s", value);
     } else {
         log_print("OPTION IGNORED: %s", text);
     }

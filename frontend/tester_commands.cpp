@@ -28,6 +28,7 @@
 #include "search/budget.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/profile.h"
 #include "search/search_state.h"
 
 // Tunables of the bench.
@@ -37,8 +38,8 @@ constexpr int FEN_RANKS = 8;
 constexpr int FEN_FILES = 8;
 
 static const char *const usage_lines[] = {
-    "usage: zornet [xboard|winboard|uci] [-b] [-cFILE] [-hSIZE] [-l[FILE]] [-nNAME] [-r[N]] [-s]",
-    "       zornet bench [DEPTH] [multipv N]",
+    "usage: zornet [xboard|winboard|uci] [-b] [-cFILE] [-hSIZE] [-l[FILE]] [-nNAME] [-p[NAME]] [-r[N]] [-s]",
+    "       zornet bench [DEPTH] [PROFILE] [multipv N]",
     "       zornet perft FEN|startpos DEPTH [divide]",
     "       zornet epd FILE [SECONDS] [--jobs N]",
     "       zornet --help | -? | --version",
@@ -56,16 +57,18 @@ static const char *const help_lines[] = {
     "  -hSIZE    hash table size: megabytes (default 128), or entries from 1000000 on",
     "  -l[FILE]  write a log to FILE (default zornet.log); without -l there is no log",
     "  -nNAME    the engine's name for the protocol and the log (default \"ZORNET 2016\")",
+    "  -p[NAME]  search profile: classic (default) or strong (-p alone); for tests a profile",
+    "            may take steps away or add them (-pstrong-lmp, -pclassic+lmp, -p0x0003)",
     "  -r[N]     resign: alone or 0 only when mated; N <= 40 pawns, larger N hundredths of a pawn",
     "  -s        on the protocol's quit, append the game as PGN first",
     "Any other option letter is ignored, with a warning on standard error.",
     "",
     "Tester commands (first argument; they print to standard output and exit 0, or 2 with a",
     "usage line on standard error after bad arguments):",
-    "  bench [DEPTH] [multipv N]",
-    "                           search 30 fixed positions to DEPTH (1-58, default 9) keeping N",
-    "                           best lines (1-64, default 1); the last line, Bench: N, is the",
-    "                           search's signature",
+    "  bench [DEPTH] [PROFILE] [multipv N]",
+    "                           search 30 fixed positions to DEPTH (1-58, default 9) with a",
+    "                           search profile (default classic) keeping N best lines (1-64,",
+    "                           default 1); the last line, Bench: N, is the search's signature",
     "  perft FEN|startpos DEPTH [divide]",
     "                           count the leaf positions DEPTH (0-20) plies deep; divide adds a",
     "                           line per root move in coordinates (g1h3: 20)",
@@ -240,29 +243,37 @@ int run_bench(int depth) {
     double nps = total_seconds > 0 ? total / total_seconds : 0.0;
     char lines[24] = "";
     if (multi_pv > 1) snprintf(lines, sizeof lines, ", multipv %d", multi_pv);
-    printf("Total: %d positions, depth %d%s, nodes %ld, time %.3f s, nps %.0f\n", count, depth, lines, total,
+    printf("Total: %d positions, depth %d%s, nodes %ld, time %.3f s, nps %.0f", count, depth, lines, total,
            total_seconds, nps);
+    // The classic line stays as it always was.
+    if (search_profile) printf(", profile %s", search_profile_name());
+    printf("\n");
     // The form that testing frameworks read (OpenBench-style workers): nodes, then speed.
     printf("%ld nodes %.0f nps\n", total, nps);
     printf("Bench: %ld\n", total);
     return 0;
 }
 
-// Runs "bench [DEPTH] [multipv N]".
+// Runs "bench [DEPTH] [PROFILE] [multipv N]".
 static int bench_command(int count, char **words, const char *program) {
     long depth = BENCH_DEFAULT_DEPTH, lines = 1;
     int used = 0;
     bool junk = false;
-    if (used < count && strcmp(words[used], "multipv") != 0)
+    if (used < count && isdigit((unsigned char)words[used][0]))
         junk = parse_number(words[used++], 1, DEEPEST_ITERATION, NUMBER_WHOLE, &depth) != NUMBER_OK;
+    if (!junk && used < count && strcmp(words[used], "multipv") != 0)
+        junk = !set_search_profile(words[used++]);
     if (!junk && used < count) {
         junk = strcmp(words[used], "multipv") != 0 || used + 1 >= count ||
                parse_number(words[used + 1], 1, MAX_MULTI_PV, NUMBER_WHOLE, &lines) != NUMBER_OK;
         used += 2;
     }
     if (junk || used < count) {
-        fprintf(stderr, "usage: %s [DEPTH] [multipv N]   (depth 1..%d, default %d; N 1..%d, default 1)\n",
-                program, DEEPEST_ITERATION, BENCH_DEFAULT_DEPTH, MAX_MULTI_PV);
+        fprintf(
+            stderr,
+            "usage: %s [DEPTH] [PROFILE] [multipv N]   (depth 1..%d, default %d; profile classic or strong; "
+            "N 1..%d, default 1)\n",
+            program, DEEPEST_ITERATION, BENCH_DEFAULT_DEPTH, MAX_MULTI_PV);
         return USAGE_STATUS;
     }
     set_multi_pv(lines);

@@ -31,6 +31,7 @@
 #include "search/hash_table.h"
 #include "search/iterate.h"
 #include "search/levels.h"
+#include "search/profile.h"
 #include "search/search_state.h"
 #include "search/statistics.h"
 
@@ -189,6 +190,11 @@ static void identify() {
     console_print("option name UCI_LimitStrength type check default %s\n", level_on ? "true" : "false");
     console_print("option name UCI_Elo type spin default %d min %d max %d\n", level_elo, LEVEL_MIN_ELO,
                   LEVEL_MAX_ELO);
+    // A profile set by a mask on the command line (a tester's) is shown as a third choice.
+    const char *profile = search_profile_name();
+    bool named = strcmp(profile, "classic") == 0 || strcmp(profile, "strong") == 0;
+    console_print("option name Search type combo default %s var classic var strong%s%s\n", profile,
+                  named ? "" : " var ", named ? "" : profile);
     console_print("uciok\n");
 }
 
@@ -270,6 +276,12 @@ static void set_option(const char *line, char *p) {
             console_print("info string %s needs true or false: \"%s\" ignored\n", name, value);
     } else if (strcasecmp(name, "UCI_Elo") == 0) {
         if (spin_value("UCI_Elo", value, LEVEL_MIN_ELO, LEVEL_MAX_ELO, &n)) set_level_elo(n);
+    } else if (strcasecmp(name, "Search") == 0) {
+        // A running search keeps the profile it started with.
+        if (search_flags & SF_SEARCHING)
+            defer_line(READ_BY_UCI, line, 0);
+        else if (!set_search_profile(value))
+            console_print("info string Search needs classic or strong: \"%s\" ignored\n", value);
     } else {
         console_print("info string no option named \"%s\": ignored\n", name);
     }

@@ -122,8 +122,7 @@ bool fail(char *why, int size, const char *what, int side, int detail) {
 
 } // namespace
 
-bool position_is_ok(char *why, int why_size) {
-    build_expected();
+bool placement_is_ok(char *why, int why_size) {
     uint32_t key = 0, pkey = 0;
     static const int kind_of_type[20] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 5};
     for (int n = 1; n <= 32; n++) {
@@ -136,6 +135,14 @@ bool position_is_ok(char *why, int why_size) {
         key ^= k;
         if ((rec->code & TYPE_MASK) == PAWN) pkey ^= k;
     }
+    if (key != hash_key) return fail(why, why_size, "hash_key", 0, 0);
+    if (pkey != pawn_key) return fail(why, why_size, "pawn_key", 0, 0);
+    return true;
+}
+
+bool position_is_ok(char *why, int why_size) {
+    if (!placement_is_ok(why, why_size)) return false;
+    build_expected();
     for (int sq = 0; sq < BOARD_SQUARES; sq++) {
         bool border = sq < 21 || sq > 98 || sq % 10 == 0 || sq % 10 == 9;
         if (border && (board[sq] != BORDER || board_index[sq] != BORDER_PIECE))
@@ -145,8 +152,6 @@ bool position_is_ok(char *why, int why_size) {
         if (!border && board[sq] != 0 && piece_table[board_index[sq]]->square != sq)
             return fail(why, why_size, "piece square", 0, sq);
     }
-    if (key != hash_key) return fail(why, why_size, "hash_key", 0, 0);
-    if (pkey != pawn_key) return fail(why, why_size, "pawn_key", 0, 0);
     for (int i = 0; i < 2; i++) {
         const SideRecord &s = i == 0 ? white_side : black_side;
         const Expected &x = expected[i];
@@ -205,4 +210,63 @@ bool position_is_ok(char *why, int why_size) {
         }
     }
     return true;
+}
+
+// Tells whether piece n stands on sq in its record and in the board arrays.
+static bool stands(int n, int sq) {
+    const PieceRecord *rec = piece_table[n];
+    return rec->square == sq && board[sq] == rec->code && board_index[sq] == n && board_mask[sq] == rec->mask;
+}
+
+// Tells whether sq is empty in the board arrays.
+static bool empty_square(int sq) { return board[sq] == 0 && board_index[sq] == 0 && board_mask[sq] == 0; }
+
+bool move_squares_are_ok(const MoveRecord *rec, bool made, char *why, int why_size) {
+    if (rec->flags & MF_NONE) return true;
+    int victim = rec->captured, victim_square = 0;
+    if (victim)
+        victim_square = rec->flags & MF_EN_PASSANT ? en_passant_victim(side_to_move, rec->to) : rec->to;
+    if (made) {
+        if (!stands(rec->piece, rec->to)) return fail(why, why_size, "mover after make", 0, rec->to);
+        if (!empty_square(rec->from)) return fail(why, why_size, "from-square after make", 0, rec->from);
+        if (victim && piece_table[victim]->square != 0)
+            return fail(why, why_size, "captured piece", 0, victim);
+        if (victim_square && victim_square != rec->to && !empty_square(victim_square))
+            return fail(why, why_size, "en-passant square after make", 0, victim_square);
+    } else {
+        if (!stands(rec->piece, rec->from)) return fail(why, why_size, "mover after unmake", 0, rec->from);
+        if (victim && !stands(victim, victim_square))
+            return fail(why, why_size, "captured piece after unmake", 0, victim_square);
+        if (victim_square != rec->to && !empty_square(rec->to))
+            return fail(why, why_size, "to-square after unmake", 0, rec->to);
+    }
+    return true;
+}
+
+static unsigned long sampled_calls = 0; // of the sampled checks, counting from the start
+
+// Writes what a failed sampled check found to standard error (rec: the move of a make or
+// unmake, or none at a node end); returns false.
+static bool report_failure(const MoveRecord *rec, bool made, bool whole) {
+    char why[96] = "";
+    const char *part = "whole position";
+    if (rec && !move_squares_are_ok(rec, made, why, sizeof why))
+        part = "the move's squares";
+    else if (whole)
+        position_is_ok(why, sizeof why);
+    fprintf(stderr, "check %lu (%s): %s\n", sampled_calls, part, why);
+    return false;
+}
+
+// The hot paths below describe nothing: only a failure is looked at again, with a buffer.
+bool move_is_ok_sampled(const MoveRecord *rec, bool made) {
+    bool whole = ++sampled_calls % FULL_CHECK_INTERVAL == 0;
+    if (move_squares_are_ok(rec, made) && (!whole || position_is_ok())) return true;
+    return report_failure(rec, made, whole);
+}
+
+bool position_is_ok_sampled() {
+    bool whole = ++sampled_calls % FULL_CHECK_INTERVAL == 0;
+    if (!whole || position_is_ok()) return true;
+    return report_failure(nullptr, false, whole);
 }

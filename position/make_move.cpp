@@ -1,8 +1,10 @@
 // Making and unmaking moves, the record of moves made and the repetition count.
 #include "position/make_move.h"
 
+#include "common/assert.h"
 #include "common/codes.h"
 #include "position/attacks.h"
+#include "position/invariants.h"
 #include "position/movegen.h"
 
 MoveRecord *ply_move[MAX_PLY + 1];
@@ -64,6 +66,7 @@ int make_move(int slot) {
     place_piece(rec->piece, rec->to);
     mover->moves_made += 1;
     side_to_move->moved |= piece_bit(rec->piece);
+    ZORNET_ASSERT(move_is_ok_sampled(rec, true));
     // Legality: the mover's king must not stand attacked.
     if (king_attacked(side_to_move)) {
         rec->score = -INFINITE_SCORE;
@@ -96,6 +99,7 @@ void unmake_move() {
     mover->moves_made -= 1;
     if (mover->moves_made == 0) side_to_move->moved &= ~piece_bit(rec->piece);
     if (rec->captured) place_piece(rec->captured, capture_square(rec));
+    ZORNET_ASSERT(move_is_ok_sampled(rec, false));
 }
 
 // Index into game_history of the game move |n| plies back, or -1 (inside the search, or
@@ -126,23 +130,62 @@ bool is_irreversible(const MoveRecord *m) {
     return (piece_table[m->piece]->code & TYPE_MASK) == PAWN;
 }
 
+// Tells whether a piece had not moved before the move m, given how many moves each piece made
+// after m (later, by piece number).
+static bool unmoved_before(int number, const MoveRecord *m, const int *later) {
+    return piece_table[number]->moves_made - later[number] - (number == m->piece ? 1 : 0) == 0;
+}
+
+// Tells whether the move m took a castling right away: the first move of a king while one of
+// its rooks had not moved, or of a rook while its king had not.
+static bool takes_castling_right(const MoveRecord *m, const int *later) {
+    int type = piece_table[m->piece]->home_code & TYPE_MASK;
+    if ((type != KING && type != ROOK) || !unmoved_before(m->piece, m, later)) return false;
+    int base = m->piece <= 16 ? 0 : 16; // the side's piece numbers: king 1, rooks 3 and 4
+    if (type == ROOK) return unmoved_before(base + 1, m, later);
+    for (int rook = base + 3; rook <= base + 4; rook++)
+        if (piece_table[rook]->square && unmoved_before(rook, m, later)) return true;
+    return false;
+}
+
+// Tells whether the side to move after the move just made could take en passant, had that
+// position followed the double step m: an own pawn stands beside the pawn that stepped.
+static bool passant_was_open(const MoveRecord *m) {
+    int d = (int)m->to - (int)m->from;
+    if ((piece_table[m->piece]->home_code & TYPE_MASK) != PAWN || (d != 20 && d != -20)) return false;
+    int pawn = opponent->colour | PAWN;
+    return board[m->to - 1] == pawn || board[m->to + 1] == pawn;
+}
+
 int repetition_count(int slot) {
     // Irreversible moves cannot repeat anything.
-    if (is_irreversible(move_stack[slot])) return 0;
-    // Walk back through the reversible game moves.
+    const MoveRecord *made = move_stack[slot];
+    if (is_irreversible(made)) return 0;
+    // Walk back through the reversible game moves.  A position counts only with the same
+    // castling and en-passant rights: none is counted beyond a move that took a castling right
+    // away, nor one right after a double step beside an enemy pawn.
     int count = 0, n = 1;
+    int later[PIECE_RECORDS] = {}; // the moves of each piece after the one being looked at
+    bool same_rights = !takes_castling_right(made, later);
+    later[made->piece] = 1;
     HistoryEntry *e = get_history_move(1);
     for (; e; e = get_history_move(++n)) {
-        if (hash_key == e->key && (n & 1) == 0) {
+        if (same_rights && hash_key == e->key && (n & 1) == 0 && !passant_was_open(&e->move)) {
             if (++count == 3) break;
         }
         if (e->move.captured || (e->move.flags & MF_NONE)) break;
         const PieceRecord *p = piece_table[e->move.piece];
         if ((p->home_code & TYPE_MASK) == PAWN && (p->promoted_at == 0 || game_ply - n <= p->promoted_at))
             break;
+        if (takes_castling_right(&e->move, later)) same_rights = false;
+        later[e->move.piece]++;
     }
-    // Back at the set-up without an irreversible move: the set-up position is an occurrence too.
-    if (!e && game_ply - n == set_up_ply - 1 && (n & 1) == 0 && hash_key == set_up_key) count++;
+    // Back at the set-up without an irreversible move: the set-up position is an occurrence too
+    // (unless its FEN opened an en-passant capture).
+    bool passant_set_up = set_up_passant_pawn && set_up_passant_ply == set_up_ply;
+    if (!e && same_rights && !passant_set_up && game_ply - n == set_up_ply - 1 && (n & 1) == 0 &&
+        hash_key == set_up_key)
+        count++;
     // One hundred reversible plies count as a draw.
     return n >= 100 && count < 2 ? 2 : count;
 }

@@ -1,9 +1,11 @@
 // The node search below the root, and the internal iterative deepening search.
 #include "search/alpha_beta.h"
 
+#include "common/assert.h"
 #include "common/codes.h"
 #include "eval/evaluate.h"
 #include "position/board.h"
+#include "position/invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/clock.h"
@@ -132,6 +134,8 @@ int search(int depth, int alpha, int beta, int pv_ply) {
     fill_check_set();
     in_check = king_attacked(side_to_move);
     ext = extension(in_check);
+    // Strong step: every check earns the ply back, so that forcing lines are seen to their end.
+    if ((search_profile & SP_CHECK_EXTENSION) && in_check) ext = 1;
 
     // Step 8. Razoring and null move.
     if (!pv_ply && !hint && !ext && !in_check && (search_options & SO_NULL_MOVE) && side_to_move->sliders) {
@@ -318,6 +322,7 @@ result:
         rec->flags = flags;
         ply_down();
         flip_side(-1);
+        ZORNET_ASSERT(position_is_ok_sampled());
         return index;
     }
 }

@@ -17,12 +17,9 @@ static constexpr int centipawns(int cp) { return cp * PAWN_VALUE / 100; }
 
 // The measured rows, weakest first: each row's settings under the Elo they played at.
 static const LevelSettings level_rows[] = {
-    {800, 2000, 1, 8, centipawns(150), centipawns(400)},
-    {1100, 2000, 2, 6, centipawns(90), centipawns(300)},
-    {1400, 4000, 3, 5, centipawns(55), centipawns(220)},
-    {1700, 10000, 4, 4, centipawns(30), centipawns(150)},
-    {2000, 40000, 6, 3, centipawns(15), centipawns(90)},
-    {2200, 120000, 9, 2, centipawns(8), centipawns(50)},
+    {800, 2000, 1, 8, centipawns(150), centipawns(400)}, {1100, 2000, 2, 6, centipawns(90), centipawns(300)},
+    {1400, 4000, 3, 5, centipawns(55), centipawns(220)}, {1700, 10000, 4, 4, centipawns(30), centipawns(150)},
+    {2000, 40000, 6, 3, centipawns(15), centipawns(90)}, {2200, 120000, 9, 2, centipawns(8), centipawns(50)},
 };
 constexpr int LEVEL_ROWS = sizeof level_rows / sizeof level_rows[0];
 static_assert(LEVEL_ROWS >= 2, "a level lies between two rows");

@@ -34,9 +34,9 @@ struct LevelSettings {
 };
 
 // ---- Globals --------------------------------------------------------------
-extern bool level_on;        // the engine plays at level_elo instead of full strength
-extern int level_elo;        // LEVEL_MIN_ELO..LEVEL_MAX_ELO
-extern uint64_t level_seed;  // the seed of the draws
+extern bool level_on;       // the engine plays at level_elo instead of full strength
+extern int level_elo;       // LEVEL_MIN_ELO..LEVEL_MAX_ELO
+extern uint64_t level_seed; // the seed of the draws
 
 // ---- Operations -----------------------------------------------------------
 // Sets the level's Elo, clamped into LEVEL_MIN_ELO..LEVEL_MAX_ELO (it takes effect while level_on).

@@ -1,6 +1,9 @@
 // Move ordering: node picker, root order and selection, killers, history.
 #include "search/ordering.h"
 
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -17,6 +20,9 @@ uint32_t history_good[100][100];
 uint32_t history_max = 0;
 uint32_t history_max_pair = 0;
 uint32_t best_move_nodes[33][100];
+
+// The environment variable that fixes the root shuffle's seed (a whole number below 2^32).
+static constexpr const char *SEED_VARIABLE = "ZORNET_SEED";
 
 static bool random_seeded = false;
 
@@ -178,10 +184,25 @@ void node_count_update(int, int index, int alpha, int clamped_best, int beta, lo
     if (clamped_best >= beta) entry |= NODES_FAIL_HIGH;
 }
 
+// Seeds the generator from ZORNET_SEED when it is set and not empty, else from the clock's second; a run
+// given the number of a second as its seed shuffles as a run started in that second does.
+static void seed_random() {
+    uint32_t seed = (uint32_t)time(nullptr);
+    const char *text = getenv(SEED_VARIABLE);
+    if (text && *text) {
+        char *end = nullptr;
+        unsigned long long value = isdigit((unsigned char)text[0]) ? strtoull(text, &end, 10) : 0;
+        if (!end || *end != 0 || value > UINT32_MAX)
+            fatal_error("MAIN", "ZORNET_SEED is not a whole number below 2^32");
+        seed = (uint32_t)value;
+    }
+    rand_seed = seed | 1u;
+}
+
 int random_below(int n) {
     if (!random_seeded) {
         random_seeded = true;
-        rand_seed = (uint32_t)time(nullptr) | 1u;
+        seed_random();
     }
     return n == 0 ? 0 : random_draw() % n;
 }

@@ -50,5 +50,5 @@ void history_update(int index, int weight);
 unsigned history_percent(int from, int to);
 // Credits a node's best move with the size of the node's subtree.
 void node_count_update(int depth, int index, int alpha, int clamped_best, int beta, long nodes);
-// Returns a random number 0..n-1 (seeded from the clock on first use).
+// Returns a random number 0..n-1 (seeded on first use from ZORNET_SEED, else the clock).
 int random_below(int n);

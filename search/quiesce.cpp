@@ -2,9 +2,11 @@
 // promotions, and quiet checks that may only go on while the checks continue.
 #include "search/quiesce.h"
 
+#include "common/assert.h"
 #include "common/codes.h"
 #include "eval/evaluate.h"
 #include "position/board.h"
+#include "position/invariants.h"
 #include "position/make_move.h"
 #include "position/movegen.h"
 #include "search/clock.h"
@@ -133,6 +135,7 @@ result:
         int index = ply_first[ply];
         ply_down();
         flip_side(-1);
+        ZORNET_ASSERT(position_is_ok_sampled());
         return index;
     }
 }

@@ -1,6 +1,8 @@
 // The book generator run on small line files: the entries it records, the
 // class rule, the fixed start position, refused moves, and vetting through a
-// stand-in UCI engine whose scores are known (no stockfish needed).
+// stand-in UCI engine whose scores are known (no stockfish needed); and run on
+// the committed lines and cache, as the build runs it: the table it writes is
+// the one built into the engine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "common/codes.h"
 #include "position/board.h"
 #include "tests/position_support.h"
 #include "tests/process.h"
@@ -189,6 +192,81 @@ TEST(BookGenerator, VettingKeepsMovesWithinThirtyCentipawnsAndCachesTheSearches)
     EXPECT_NE(cache.find("rnbqkbnr/ppp1pppp/8/3p4/8/5N2/PPPPPPPP/RNBQKB1R w KQkq -\tg2g3\t14\tcp 19\n"),
               std::string::npos)
         << cache;
+}
+
+TEST(BookGenerator, AReadOnlyCacheIsNeverWrittenAndASearchItLacksNeedsTheEngine) {
+    std::string dir = make_run_directory(), errors;
+    std::string engine = dir + "/engine.sh", missing = dir + "/missing";
+    write_text(engine, FAKE_ENGINE);
+    chmod(engine.c_str(), 0755);
+    std::string a = write_lines(dir, "a.tsv", {"1. Nf3 d5 2. g3", "1. Nf3 d5 2. h3"});
+    std::string b = write_lines(dir, "b.tsv", {"1. Nf3 d5 2. c4"});
+    std::string cache = dir + "/cache.tsv";
+    ASSERT_EQ(run_bookgen(dir, "--engine " + engine + " --cache " + cache + " -o " + dir + "/full.cpp " + a,
+                          errors),
+              0)
+        << errors;
+    const std::string filled = read_file(cache);
+    // Covered by the cache: no engine needed, the same table, the cache untouched.
+    ASSERT_EQ(run_bookgen(dir,
+                          "--engine " + missing + " --read-cache " + cache + " -o " + dir + "/read.cpp " + a,
+                          errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("searches from the cache, 0 run now"), std::string::npos) << errors;
+    EXPECT_EQ(read_file(dir + "/read.cpp"), read_file(dir + "/full.cpp"));
+    // A line the cache lacks: without the engine the run fails and says why; with it the
+    // searches run, and the cache is still not written.
+    std::string both = a + " " + b;
+    EXPECT_EQ(run_bookgen(dir,
+                          "--engine " + missing + " --read-cache " + cache + " -o " + dir + "/no.cpp " + both,
+                          errors),
+              1);
+    EXPECT_NE(errors.find("searches of 1 positions are not in the cache " + cache + ", and " + missing +
+                          " cannot run as a UCI engine"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(read_file(dir + "/no.cpp"), "");
+    ASSERT_EQ(run_bookgen(dir,
+                          "--engine " + engine + " --read-cache " + cache + " -o " + dir + "/run.cpp " + both,
+                          errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find(", 1 run now"), std::string::npos) << errors;
+    EXPECT_EQ(read_file(cache), filled);
+    // A read-only cache must exist: without it every search would run.
+    EXPECT_EQ(run_bookgen(dir, "--engine " + engine + " --read-cache " + dir + "/none.tsv " + a, errors), 1);
+    EXPECT_NE(errors.find("cannot read the vetting cache " + dir + "/none.tsv"), std::string::npos) << errors;
+}
+
+TEST(BookGenerator, TheBuiltTableIsTheOneTheCommittedLinesAndCacheGive) {
+    std::string dir = make_run_directory(), errors;
+    std::string lines;
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        lines += std::string(" ") + ZORNET_BOOK_LINES + "/" + name + ".tsv";
+    // As the build runs it, but with no engine at all: the cache must cover every line.
+    ASSERT_EQ(run_bookgen(dir,
+                          "--engine " + dir + "/missing --read-cache " + ZORNET_BOOK_CACHE + " -o " + dir +
+                              "/table.cpp" + lines,
+                          errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find(", 0 run now"), std::string::npos) << errors;
+    EXPECT_EQ(read_file(dir + "/table.cpp"), read_file(ZORNET_BOOK_TABLE));
+    // The table compiled into this program, entry by entry.
+    std::vector<Row> rows = read_table(dir + "/table.cpp");
+    ASSERT_EQ((int)rows.size(), book_size);
+    int keys = 0;
+    for (int i = 0; i < book_size; i++) {
+        const BookEntry &e = book_table[i];
+        EXPECT_EQ(rows[i],
+                  (Row{e.key, e.from, e.to, e.opening_class == OPN_OPEN ? "OPN_OPEN" : "OPN_CLOSED"}))
+            << i;
+        keys += i == 0 || e.key != book_table[i - 1].key;
+    }
+    // The figures the README gives.
+    EXPECT_EQ(book_size, 6417);
+    EXPECT_EQ(keys, 4947);
 }
 
 TEST(BookGenerator, AnEngineThatCannotRunEndsTheRun) {

@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "book/book.h"
@@ -31,6 +30,12 @@ constexpr int POLL_MS = 10;              // each game's output is looked at in t
 constexpr double BOOK_MOVE_BOUND = 10.0; // seconds: the budget of a book move is about one
 constexpr int MIN_BOOK_PLIES = 3;        // every line of book moves from the start is at least this long
 constexpr int LAST_PLIES = 40;
+
+// The seed of each game's root shuffle (ZORNET_SEED), with the first move it leaves alone, or ""
+// when it keeps both of the start position's book moves and the search chooses.
+const struct {
+    const char *seed, *first;
+} GAME_SEEDS[GAMES] = {{"1", "e2e4"}, {"13", "d2d4"}, {"5", ""}, {"7", ""}, {"9", ""}};
 
 // What the engine showed for one move.
 struct EngineMove {
@@ -76,19 +81,15 @@ std::vector<std::string> book_moves_here() {
     return moves;
 }
 
-// Waits for the wall clock's next second.
-void next_second() {
-    time_t now = time(nullptr);
-    while (time(nullptr) == now)
-        usleep(20000);
-}
-
-// Starts the program for a game at the console: a small hash table (emptied at the first
-// move, a large one could take up the short budget of a book move in a sanitizer build), no
-// pondering, thinking lines, a short clock.
-bool start_game_process(EngineProcess &e, std::vector<std::string> args) {
+// Starts the program for a game at the console with the seed: a small hash table (emptied at
+// the first move, a large one could take up the short budget of a book move in a sanitizer
+// build), no pondering, thinking lines, a short clock.
+bool start_game_process(EngineProcess &e, std::vector<std::string> args, const char *seed) {
     args.push_back("-h8");
-    if (!start_process(e, args)) return false;
+    setenv("ZORNET_SEED", seed, 1);
+    bool started = start_process(e, args);
+    unsetenv("ZORNET_SEED");
+    if (!started) return false;
     for (const char *setting : {"ez", "db", "tl 60"})
         send_line(e, setting);
     return true;
@@ -150,8 +151,8 @@ void take_engine_move(BookGame &g, const EngineMove &m) {
 TEST(BookPlay, BothSidesPlayBookMovesThenSearchAndTheOpeningsVary) {
     // The games run side by side.
     BookGame games[GAMES];
-    for (BookGame &g : games)
-        ASSERT_TRUE(start_game_process(g.e, {}));
+    for (int i = 0; i < GAMES; i++)
+        ASSERT_TRUE(start_game_process(games[i].e, {}, GAME_SEEDS[i].seed));
     // Each round asks every unfinished game for its move, then reads the answers as they come.
     for (int round = 0; round < LAST_PLIES; round++) {
         for (BookGame &g : games) {
@@ -160,8 +161,6 @@ TEST(BookPlay, BothSidesPlayBookMovesThenSearchAndTheOpeningsVary) {
             replay(g);
             g.book = book_moves_here();
             g.listed = ply_count[0];
-            // The first search seeds the shuffle from the clock's second: one second each.
-            if (round == 0) next_second();
             ask_move(g.e, g.answer);
         }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(MOVE_TIMEOUT_MS);
@@ -181,21 +180,26 @@ TEST(BookPlay, BothSidesPlayBookMovesThenSearchAndTheOpeningsVary) {
     for (int i = 0; i < GAMES; i++) {
         BookGame &g = games[i];
         SCOPED_TRACE(i);
-        printf("game %d\n%s", i, g.report.c_str());
+        printf("game %d, seed %s\n%s", i, GAME_SEEDS[i].seed, g.report.c_str());
+        // A seed whose shuffle cuts the start's list to one move plays that move.
+        if (*GAME_SEEDS[i].first && !g.moves.empty()) {
+            EXPECT_EQ(g.moves[0], GAME_SEEDS[i].first);
+        }
         // White and black both took book moves, for several plies, and then the game left the book.
         EXPECT_GE((int)g.book_line.size(), MIN_BOOK_PLIES);
         EXPECT_LT(g.book_line.size(), g.moves.size()) << "the game never left the book";
         openings.insert(g.book_line);
         EXPECT_EQ(stop_process(g.e), 0);
     }
-    // The root shuffle: not every game follows the same line.
+    // The root shuffle: the seeds give the games different lines.
     EXPECT_GT(openings.size(), 1u);
 }
 
-// Returns the root list's length of the engine's first move from the start with the arguments.
+// Returns the root list's length of the engine's first move from the start with the arguments,
+// under a seed whose shuffle keeps both of the start's book moves.
 int first_root_list(const std::vector<std::string> &args) {
     EngineProcess e;
-    if (!start_game_process(e, args)) return -1;
+    if (!start_game_process(e, args, GAME_SEEDS[2].seed)) return -1;
     EngineMove m;
     ask_move(e, m);
     read_answer(e, m, MOVE_TIMEOUT_MS);
@@ -206,10 +210,29 @@ int first_root_list(const std::vector<std::string> &args) {
 }
 
 TEST(BookPlay, OptionBSearchesTheWholeListFromTheStart) {
-    int with_book = first_root_list({});
-    EXPECT_GE(with_book, 1);
-    EXPECT_LE(with_book, 2); // d2-d4 and e2-e4, perhaps cut to one
+    EXPECT_EQ(first_root_list({}), 2); // d2-d4 and e2-e4, which the seed keeps both
     EXPECT_EQ(first_root_list({"-b"}), 20);
+}
+
+TEST(BookPlay, ASeedThatIsNoWholeNumberBelowTwoToThe32EndsTheProgramAtTheFirstShuffle) {
+    const struct {
+        const char *seed;
+        bool taken;
+    } cases[] = {{"4294967295", true}, {"0", true},   {"", true},     {"abc", false},
+                 {"-1", false},        {" 7", false}, {"12x", false}, {"4294967296", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seed);
+        setenv("ZORNET_SEED", c.seed, 1);
+        ProgramRun run = run_piped({"-h8"}, "ym\n");
+        unsetenv("ZORNET_SEED");
+        if (c.taken) {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.errors, "*** ERROR in MAIN: ZORNET_SEED is not a whole number below 2^32 ***");
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The committed book table: its order and keys, and every entry checked
+// The book table the build generated: its order and keys, and every entry checked
 // against a replay of the opening lines it was built from (book/lines/).
 #include <gtest/gtest.h>
 

@@ -65,8 +65,8 @@ std::map<int, std::vector<LineInfo>> lines_by_depth(const std::vector<std::strin
         LineInfo info;
         if (read_line_info(l, info))
             by_depth[info.depth].push_back(info);
-        else if (plain && l.compare(0, 5, "info ") == 0)
-            plain->push_back(l);
+        else if (plain && l.compare(0, 5, "info ") == 0 && l.find(" currmove ") == std::string::npos)
+            plain->push_back(l); // the current move of a long search is no thinking line
     }
     return by_depth;
 }
@@ -91,12 +91,14 @@ void expect_lines(const std::map<int, std::vector<LineInfo>> &by_depth, size_t c
     }
 }
 
-// Returns the lines without the figures that change from run to run (speed and time), a line
+// Returns the lines without the figures that change from run to run (speed, time and the current
+// move lines of a long search), a line
 // the same as the one before it left out: the engine writes an info line again only when its
 // text changed, and the time alone may change it.
 std::vector<std::string> without_timing(const std::vector<std::string> &lines) {
     std::vector<std::string> out;
     for (const std::string &l : lines) {
+        if (l.find(" currmove ") != std::string::npos) continue; // named once a second: timing too
         std::string text = std::regex_replace(l, std::regex(" nps \\d+ hashfull \\d+ time \\d+"), "");
         if (out.empty() || out.back() != text) out.push_back(text);
     }
@@ -232,11 +234,13 @@ TEST(FrontendMultiPv, TheBenchTakesACountOfLines) {
     ProgramRun one = run_piped({"bench", "2"}, "");
     ProgramRun asked_one = run_piped({"bench", "2", "multipv", "1"}, "");
     ProgramRun three = run_piped({"bench", "2", "multipv", "3"}, "");
+    ProgramRun classic_one = run_piped({"bench", "2", "classic", "multipv", "1"}, "");
     ASSERT_EQ(one.status, 0);
     ASSERT_EQ(asked_one.status, 0);
     ASSERT_EQ(three.status, 0);
     auto signature = [](const std::string &out) { return out.substr(out.rfind("Bench: ")); };
     EXPECT_EQ(signature(asked_one.output), signature(one.output));
+    EXPECT_EQ(signature(classic_one.output), signature(one.output));
     EXPECT_NE(three.output.find("Total: 30 positions, depth 2, multipv 3, nodes "), std::string::npos);
     EXPECT_EQ(one.output.find("multipv"), std::string::npos);
     for (const std::vector<std::string> &junk :
@@ -248,6 +252,6 @@ TEST(FrontendMultiPv, TheBenchTakesACountOfLines) {
                                                {"bench", "multipv", "x"}}) {
         ProgramRun run = run_piped(junk, "");
         EXPECT_EQ(run.status, 2) << junk.back();
-        EXPECT_EQ(run.errors.rfind("usage: zornet bench [DEPTH] [multipv N]", 0), 0u) << run.errors;
+        EXPECT_EQ(run.errors.rfind("usage: zornet bench [DEPTH] [PROFILE] [multipv N]", 0), 0u) << run.errors;
     }
 }

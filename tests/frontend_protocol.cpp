@@ -136,6 +136,7 @@ const std::string FEATURES =
     "feature option=\"Book -check 1\"\n"
     "feature option=\"MultiPV -spin 1 1 64\"\n"
     "feature option=\"Clear Hash -button\"\n"
+    "feature option=\"Search -combo *classic /// strong\"\n"
     "feature done=1\n";
 
 } // namespace
@@ -150,6 +151,11 @@ TEST(FrontendProtocol, FeatureLineOnlyFromVersionTwo) {
         {"xnew\n", FEATURES},
         {"protover\n", ""}, // no number: the version stays 1
         {"protover 2\nprotover 3\n", FEATURES + FEATURES},
+        // The Search combo shows the profile set: a tester's mask is a third choice.
+        {"option Search=classic+check\nprotover 2\n",
+         FEATURES.substr(0, FEATURES.find("feature option=\"Search")) +
+             "feature option=\"Search -combo classic /// strong /// *0x0001\"\nfeature done=1\n"},
+        {"option Search=classic+check\noption Search=fast\noption Search=classic\nprotover 2\n", FEATURES},
     };
     for (const auto &r : rows) {
         ProgramRun run = protocol_run(r.input);

@@ -30,7 +30,8 @@ namespace {
 // The options after Hash, Ponder and OwnBook, as "uci" lists them.
 const std::string MORE_OPTIONS = "option name Move Overhead type spin default 30 min 0 max 5000\n"
                                  "option name MultiPV type spin default 1 min 1 max 64\n"
-                                 "option name UCI_AnalyseMode type check default false\n";
+                                 "option name UCI_AnalyseMode type check default false\n"
+                                 "option name Search type combo default classic var classic var strong\n";
 const std::string IDENTITY = "id name ZORNET 2016\n"
                              "id author the ZORNET developers\n"
                              "option name Hash type spin default 128 min 1 max 1024\n"
@@ -42,7 +43,7 @@ const std::string IDENTITY = "id name ZORNET 2016\n"
 // Tells whether a line is one of the lines a UCI engine writes.
 bool uci_line(const std::string &line) {
     static const std::regex form(
-        R"(^(id (name|author) .+|option name [\w ]+ type ((spin|check) default \w+( min \d+ max \d+)?|button)|uciok|readyok)"
+        R"(^(id (name|author) .+|option name [\w ]+ type ((spin|check) default \w+( min \d+ max \d+)?|button|combo default \w+( var \w+)+)|uciok|readyok)"
         R"(|bestmove ([a-h][1-8][a-h][1-8][nbrq]?( ponder [a-h][1-8][a-h][1-8][nbrq]?)?|0000))"
         R"(|info depth \d+ seldepth \d+ score (cp|mate) -?\d+ nodes \d+ nps \d+ hashfull \d+ time \d+)"
         R"(( pv( [a-h][1-8][a-h][1-8][nbrq]?)+)?)"
@@ -301,6 +302,14 @@ TEST(FrontendUci, HandshakeModesAndSilentLines) {
          "info string no option named \"Foo\": ignored\ninfo string Ponder needs true or false: \"maybe\" "
          "ignored\ninfo string Move Overhead 9999 is out of range 0..5000: set to 5000\n"
          "info string setoption without a name ignored\n"},
+        {{"uci"},
+         "setoption name Search value fast\n",
+         "info string Search needs classic or strong: \"fast\" ignored\n"},
+        // A tester's mask is the default shown, and a third choice.
+        {{"uci"},
+         "setoption name Search value classic+check\nuci\n",
+         IDENTITY.substr(0, IDENTITY.find("option name Search")) +
+             "option name Search type combo default 0x0001 var classic var strong var 0x0001\nuciok\n"},
         // UCI mode never goes back: protocol and console words are unknown words.
         {{"uci"}, "xboard\nprotover 2\nping 1\nhelp\nisready\n", "readyok\n"},
     };
@@ -309,6 +318,24 @@ TEST(FrontendUci, HandshakeModesAndSilentLines) {
         EXPECT_EQ(run.output, r.output) << r.input;
         EXPECT_EQ(run.status, 0) << r.input;
     }
+}
+
+TEST(FrontendUci, TheSearchOptionSetsTheProfile) {
+    // The same fixed-depth search under each profile: a step changes the tree, classic restores it.
+    auto nodes_after = [](const std::string &setting) {
+        Uci u;
+        if (!u.started) return std::string();
+        u.send(setting + "position startpos moves e2e4 e7e5\ngo depth 6");
+        if (!u.until("bestmove ", 20000)) return std::string();
+        std::string last = u.seen[u.seen.size() - 2];
+        size_t at = last.find(" nodes ");
+        return at == std::string::npos ? std::string() : last.substr(at, last.find(' ', at + 7) - at);
+    };
+    std::string plain = nodes_after("");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_NE(nodes_after("setoption name Search value classic+check\n"), plain);
+    EXPECT_EQ(nodes_after("setoption name Search value classic+check\nsetoption name Search value classic\n"),
+              plain);
 }
 
 TEST(FrontendUci, DepthSearchGivesInfoLinesAndOneLegalBestmove) {
@@ -437,9 +464,10 @@ TEST(FrontendUci, IsreadyWhileSearchingAndStopAfterInfinite) {
     u.send("isready");
     ASSERT_TRUE(u.until("readyok", 1000 + ANSWER_SLACK_MS));
     EXPECT_LT(ms_since(asked), 500 + ANSWER_SLACK_MS);
-    // The search goes on undisturbed: deeper lines follow, and no move until "stop".
+    // The search goes on undisturbed: a deeper iteration follows (however long the one under way
+    // takes on a loaded machine), and no move until "stop".
     int before = deepest(u.seen);
-    usleep(700000);
+    EXPECT_TRUE(u.until("info depth " + std::to_string(before + 1) + " ", 10000 + ANSWER_SLACK_MS));
     EXPECT_TRUE(u.seen_with("bestmove").empty());
     asked = std::chrono::steady_clock::now();
     u.send("stop");

@@ -112,6 +112,37 @@ TEST(GameMoves, ThreefoldRepetitionIsADraw) {
     EXPECT_EQ(game_state(), STATE_DRAW);
 }
 
+TEST(GameMoves, ARepetitionNeedsTheSameCastlingAndEnPassantRights) {
+    // Each line brings a placement back three times with the same side to move, but the first
+    // time with a right that the later ones lack: the king could still castle, or black could
+    // take en passant.  Only one more round makes three positions with the same rights.
+    const struct {
+        const char *fen;
+        std::vector<std::string> line, round;
+    } cases[] = {
+        // The king's first step gives up castling (found in a match game as a false claim).
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+         {"e1f1", "e8f8", "f1e1", "f8e8", "e1f1", "e8f8", "f1e1", "f8e8"},
+         {"e1f1", "e8f8", "f1e1", "f8e8"}},
+        // The rook's first step gives up castling while the king stays.
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+         {"h1h2", "e8f8", "h2h1", "f8e8", "h1h2", "e8f8", "h2h1", "f8e8"},
+         {"h1h2", "e8f8", "h2h1", "f8e8"}},
+        // After e2-e4 black may take en passant once, and never after the kings' walk.
+        {"4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1",
+         {"e2e4", "e8d8", "e1d1", "d8e8", "d1e1", "e8d8", "e1d1", "d8e8", "d1e1"},
+         {"e8d8", "e1d1", "d8e8", "d1e1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        setup_position(c.fen);
+        ASSERT_TRUE(play_line(c.line));
+        EXPECT_NE(game_state(), STATE_DRAW);
+        ASSERT_TRUE(play_line(c.round));
+        EXPECT_EQ(game_state(), STATE_DRAW);
+    }
+}
+
 TEST(SquareEdits, PiecesAndRecords) {
     start_engine();
     new_position(CMD_CLEAR);

@@ -108,10 +108,11 @@ TEST(MoveGeneration, NoMoveEntryBelowTheRoot) {
 }
 
 TEST(MoveGenerationDeathTest, UnknownPieceTypeIsFatal) {
-    // A record whose code names no piece type ends the program from the generator.
+    // A record whose code names no piece type ends the program from the generator.  The king
+    // has no move, so that no move is made (and checked, in a debug build) before the rook's turn.
     EXPECT_EXIT(
         {
-            setup_position("4k3/8/8/8/8/8/8/4K2R w");
+            setup_position("4k3/8/8/8/8/8/PP6/KB5R w");
             piece_table[board_index[SQ_H1]]->code = WHITE | 0x05;
             generate_moves(SELECT_ALL, 1);
         },

@@ -34,6 +34,7 @@ void reset_search_words() {
     search_flags = 0;
     max_ply = MAX_SEARCH_PLY;
     search_limits.depth = DEEPEST_ITERATION;
+    search_profile = 0;
 }
 
 namespace {

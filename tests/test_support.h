@@ -14,7 +14,8 @@ void start_engine();
 // what it cannot place.
 bool setup_position(const char *fen);
 // Puts the per-search words back as start-up leaves them: ply, root_ply, list_base,
-// search_flags, max_ply and search_limits.depth.  Runs after every test, passed or failed.
+// search_flags, max_ply, search_limits.depth and the classic search profile.  Runs after every test, passed
+// or failed.
 void reset_search_words();
 
 // Sends the log to a temporary file while it lives, then restores the log before it.

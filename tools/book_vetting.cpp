@@ -51,10 +51,10 @@ static std::vector<std::string> split_tabs(const std::string &line) {
     }
 }
 
-// Reads the cache rows of path into the cache; a missing file is an empty cache.
-static void read_cache(const char *path) {
+// Reads the cache rows of path into the cache; false when the file cannot be read.
+static bool read_cache(const char *path) {
     FILE *f = fopen(path, "r");
-    if (!f) return;
+    if (!f) return false;
     char buffer[1024];
     while (fgets(buffer, sizeof buffer, f)) {
         std::string line = buffer;
@@ -66,6 +66,7 @@ static void read_cache(const char *path) {
         cache[cache_key(w[0], w[1], atoi(w[2].c_str()))] = CacheRow{w[3], w.size() > 4 ? w[4] : ""};
     }
     fclose(f);
+    return true;
 }
 
 // Rewrites the cache file sorted, so that the same results give the same file.
@@ -169,7 +170,12 @@ bool move_is_kept(const VetPosition &position, int i) {
 bool vet_positions(std::vector<VetPosition> &positions, const VetSettings &settings, VetCounts &counts,
                    std::string &error) {
     counts = VetCounts{0, 0};
-    if (settings.cache_path) read_cache(settings.cache_path);
+    // A cache to be rewritten may be missing (an empty cache); a cache that is only read may not,
+    // since without it every search would run.
+    if (settings.cache_path && !read_cache(settings.cache_path) && settings.read_only) {
+        error = std::string("cannot read the vetting cache ") + settings.cache_path;
+        return false;
+    }
     // 1. The positions whose searches are not all in the cache.
     std::vector<const VetPosition *> jobs;
     for (const VetPosition &p : positions)
@@ -182,7 +188,9 @@ bool vet_positions(std::vector<VetPosition> &positions, const VetSettings &setti
         for (int i = 0; i < n; i++) {
             if (!uci_start(children[i], settings.engine, VET_HASH_MB)) {
                 error =
-                    std::string("cannot run ") + settings.engine + " as a UCI engine: " + children[i].error;
+                    "searches of " + std::to_string(jobs.size()) + " positions are not in " +
+                    (settings.cache_path ? "the cache " + std::string(settings.cache_path) : "any cache") +
+                    ", and " + settings.engine + " cannot run as a UCI engine: " + children[i].error;
                 for (int k = 0; k <= i; k++)
                     uci_stop(children[k]);
                 return false;
@@ -190,7 +198,10 @@ bool vet_positions(std::vector<VetPosition> &positions, const VetSettings &setti
         }
         fprintf(stderr, "zornet-bookgen: %zu positions to search with %d x %s\n", jobs.size(), n,
                 children[0].name.c_str());
-        if (settings.cache_path) {
+        if (settings.cache_path && settings.read_only)
+            fprintf(stderr, "zornet-bookgen: %s is only read: rerun with --cache %s to keep these searches\n",
+                    settings.cache_path, settings.cache_path);
+        if (settings.cache_path && !settings.read_only) {
             append_file = fopen(settings.cache_path, "a");
             if (append_file && ftell(append_file) == 0) fputs(CACHE_HEADER, append_file);
         }
@@ -207,8 +218,8 @@ bool vet_positions(std::vector<VetPosition> &positions, const VetSettings &setti
         for (const auto &row : new_rows)
             cache[row.first] = row.second;
     }
-    // The cache is rewritten in its sorted form even when nothing was added.
-    if (settings.cache_path && !write_cache(settings.cache_path)) {
+    // A cache to be rewritten is rewritten in its sorted form even when nothing was added.
+    if (settings.cache_path && !settings.read_only && !write_cache(settings.cache_path)) {
         error = std::string("cannot write ") + settings.cache_path;
         return false;
     }

@@ -31,7 +31,8 @@ struct VetSettings {
     const char *engine;
     const char *cache_path; // null: no cache
     int depth;
-    int jobs; // engine processes run side by side
+    int jobs;       // engine processes run side by side
+    bool read_only; // the cache is only read (the build's use): it must exist and is never written
 };
 
 struct VetCounts {

@@ -6,7 +6,8 @@
 // class).  A word that does not read as a legal move ends its line and is
 // reported; a legal move the book probe could not offer (en passant) is
 // reported and left out, and the line goes on.  Candidates are vetted by a strong UCI engine (see
-// book_vetting.h) unless --no-vet is given.  The table is written sorted by unsigned key and, under one key,
+// book_vetting.h) unless --no-vet is given; the build runs it with --read-cache on the committed
+// cache, which then needs no engine.  The table is written sorted by unsigned key and, under one key,
 // by move code (from << 8 | to), one entry per (key, move):
 // - class: OPN_OPEN when more of the lines that play the move there begin
 //   1. e4 than not, else OPN_CLOSED (a tie, too: the class outside the book);
@@ -60,12 +61,13 @@ static std::map<std::string, int> vet_index; // by FEN
 static long lines_read = 0, moves_read = 0, moves_refused = 0, moves_unoffered = 0;
 
 static const char *const USAGE =
-    "usage: zornet-bookgen [--no-vet] [-j N] [--depth N] [--cache FILE] [--engine PATH] [-o FILE] "
-    "LINES.tsv...\n"
+    "usage: zornet-bookgen [--no-vet] [-j N] [--depth N] [--cache FILE | --read-cache FILE] [--engine PATH]\n"
+    "                      [-o FILE] LINES.tsv...\n"
     "  --no-vet      keep every move the lines play (no engine needed)\n"
     "  -j N          run N engine processes side by side (default 1)\n"
     "  --depth N     vetting search depth (default 14)\n"
     "  --cache FILE  vetting results, read and rewritten (book/vetting_cache.tsv)\n"
+    "  --read-cache FILE  vetting results, only read (the build's use): the file must exist\n"
     "  --engine PATH the UCI engine that vets (default /usr/games/stockfish)\n"
     "  -o FILE       the table source to write (default: standard output)\n";
 
@@ -336,7 +338,7 @@ static bool number_argument(const char *text, int low, int high, int *value) {
 }
 
 int main(int argc, char **argv) {
-    VetSettings settings = {VET_ENGINE, nullptr, VET_DEPTH, 1};
+    VetSettings settings = {VET_ENGINE, nullptr, VET_DEPTH, 1, false};
     bool vet = true;
     const char *output = nullptr;
     std::vector<const char *> inputs;
@@ -349,8 +351,9 @@ int main(int argc, char **argv) {
             ok = number_argument(next, 1, MAX_JOBS, &settings.jobs), i++;
         else if (strcmp(a, "--depth") == 0)
             ok = number_argument(next, 1, 60, &settings.depth), i++;
-        else if (strcmp(a, "--cache") == 0)
-            ok = next != nullptr, settings.cache_path = next, i++;
+        else if (strcmp(a, "--cache") == 0 || strcmp(a, "--read-cache") == 0)
+            ok = next != nullptr && !settings.cache_path, settings.cache_path = next,
+            settings.read_only = a[2] == 'r', i++;
         else if (strcmp(a, "--engine") == 0)
             ok = next != nullptr, settings.engine = next, i++;
         else if (strcmp(a, "-o") == 0)

@@ -103,7 +103,7 @@ static int whole_option(const char *text, int low, int high) {
 }
 
 int main(int argc, char **argv) {
-    VetSettings settings = {VET_ENGINE, nullptr, DEFAULT_DEPTH, 1};
+    VetSettings settings = {VET_ENGINE, nullptr, DEFAULT_DEPTH, 1, false};
     int margin = DEFAULT_MARGIN_CP, count = DEFAULT_COUNT, min_plies = DEFAULT_MIN_PLIES;
     const char *output = nullptr;
     std::vector<const char *> files;
