@@ -19,6 +19,7 @@
 #include "position/board.h"
 #include "position/game.h"
 #include "position/movegen.h"
+#include "search/levels.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
 
@@ -136,6 +137,11 @@ const std::string FEATURES =
     "feature option=\"Book -check 1\"\n"
     "feature option=\"MultiPV -spin 1 1 64\"\n"
     "feature option=\"Clear Hash -button\"\n"
+    "feature option=\"Limit Strength -check 0\"\n"
+    "feature option=\"Elo -spin " +
+    std::to_string(LEVEL_MAX_ELO) + " " + std::to_string(LEVEL_MIN_ELO) + " " +
+    std::to_string(LEVEL_MAX_ELO) +
+    "\"\n"
     "feature option=\"Search -combo *classic /// strong\"\n"
     "feature done=1\n";
 

@@ -165,9 +165,10 @@ TEST(TesterCommands, HelpAndVersion) {
     ProgramRun help = run_piped({"--help"}, "");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.errors, "");
-    for (const char *word : {"usage: zornet [xboard|winboard|uci]", "-b ", "-cFILE", "-hSIZE", "-l[FILE]",
-                             "-nNAME", "-r[N]", "-s ", "bench [DEPTH]", "perft FEN|startpos DEPTH [divide]",
-                             "epd FILE [SECONDS] [--jobs N]", "--version"})
+    for (const char *word :
+         {"usage: zornet [xboard|winboard|uci]", "-b ", "-cFILE", "-eELO", "-hSIZE", "-l[FILE]", "-nNAME",
+          "-r[N]", "-s ", "bench [DEPTH]", "perft FEN|startpos DEPTH [divide]",
+          "epd FILE [SECONDS] [--jobs N]", "--version"})
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{"-?"}, {"/?"}, {"xboard", "--help"}}) {

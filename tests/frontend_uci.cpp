@@ -19,6 +19,7 @@
 #include "search/budget.h"
 #include "search/clock.h"
 #include "search/hash_table.h"
+#include "search/levels.h"
 #include "tests/frontend_capture.h"
 #include "tests/move_text.h"
 #include "tests/position_support.h"
@@ -31,6 +32,11 @@ namespace {
 const std::string MORE_OPTIONS = "option name Move Overhead type spin default 30 min 0 max 5000\n"
                                  "option name MultiPV type spin default 1 min 1 max 64\n"
                                  "option name UCI_AnalyseMode type check default false\n"
+                                 "option name UCI_LimitStrength type check default false\n"
+                                 "option name UCI_Elo type spin default " +
+                                 std::to_string(LEVEL_MAX_ELO) + " min " + std::to_string(LEVEL_MIN_ELO) +
+                                 " max " + std::to_string(LEVEL_MAX_ELO) +
+                                 "\n"
                                  "option name Search type combo default classic var classic var strong\n";
 const std::string IDENTITY = "id name ZORNET 2016\n"
                              "id author the ZORNET developers\n"
