@@ -55,7 +55,7 @@ static const char *const help_lines[] = {
     "Options: a letter after - or / (either case), its value glued to it (-h64, -lrun.log):",
     "  -b        play without the opening book",
     "  -cFILE    read console commands from FILE first",
-    "  -eELO     play at a level of about ELO, @LO@ to @HI@ (Fairy-Max: 2000), not at full strength",
+    "  -eELO     play at a level of about ELO, 650 to 2350 (Fairy-Max: 2000), not at full strength",
     "  -hSIZE    hash table size: megabytes (default 128), or entries from 1000000 on",
     "  -l[FILE]  write a log to FILE (default zornet.log); without -l there is no log",
     "  -nNAME    the engine's name for the protocol and the log (default \"ZORNET 2016\")",

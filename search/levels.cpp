@@ -15,14 +15,21 @@
 // Returns centipawns in the search's units.
 static constexpr int centipawns(int cp) { return cp * PAWN_VALUE / 100; }
 
-// The measured rows, weakest first: each row's settings under the Elo they played at.
-static const LevelSettings level_rows[] = {
-    {800, 2000, 1, 8, centipawns(150), centipawns(400)}, {1100, 2000, 2, 6, centipawns(90), centipawns(300)},
-    {1400, 4000, 3, 5, centipawns(55), centipawns(220)}, {1700, 10000, 4, 4, centipawns(30), centipawns(150)},
-    {2000, 40000, 6, 3, centipawns(15), centipawns(90)}, {2200, 120000, 9, 2, centipawns(8), centipawns(50)},
+// The measured rows, weakest first: each row's settings under the Elo they played at in the
+// calibration matches (README, "Levels"; Fairy-Max = 2000).
+static constexpr LevelSettings level_rows[] = {
+    {620, 2000, 1, 8, centipawns(150), centipawns(400)},  // played as 800 before the fit
+    {1080, 2000, 2, 6, centipawns(90), centipawns(300)},  // as 1100
+    {1380, 4000, 3, 5, centipawns(55), centipawns(220)},  // as 1400
+    {1700, 10000, 4, 4, centipawns(30), centipawns(150)}, // as 1700
+    {2060, 40000, 6, 3, centipawns(15), centipawns(90)},  // as 2000
+    {2380, 120000, 9, 2, centipawns(8), centipawns(50)},  // as 2200
 };
 constexpr int LEVEL_ROWS = sizeof level_rows / sizeof level_rows[0];
 static_assert(LEVEL_ROWS >= 2, "a level lies between two rows");
+// The range offers no level beyond a measured row.
+static_assert(level_rows[0].elo <= LEVEL_MIN_ELO && LEVEL_MAX_ELO <= level_rows[LEVEL_ROWS - 1].elo,
+              "the levels' range lies within the measured rows");
 
 // Odd constants of the position's hash: the golden ratio's and two of splitmix64's.
 constexpr uint64_t MIX_GOLDEN = 0x9E3779B97F4A7C15ULL;

@@ -20,8 +20,9 @@
 #include "search/budget.h"
 
 // ---- Constants ------------------------------------------------------------
-constexpr int LEVEL_MIN_ELO = 800;
-constexpr int LEVEL_MAX_ELO = 2200;
+// The range of the levels: within the weakest and the strongest measured row, in steps of 50.
+constexpr int LEVEL_MIN_ELO = 650;
+constexpr int LEVEL_MAX_ELO = 2350;
 
 // ---- Records --------------------------------------------------------------
 struct LevelSettings {

@@ -21,14 +21,21 @@ int ponder_reply = 0;
 MoveRecord ponder_result;
 
 // Runs the search of the engine's move at its level: the level's nodes and depth, at least its
-// lines, and its draw among them; returns the slot of the move drawn.
+// lines, and its draw among them; returns the slot of the move drawn.  The nodes, the depth and
+// the lines asked for are the front end's again afterwards, so that no later search (a level
+// switched off, an analysis) inherits the level's.
 static int run_level_search() {
     LevelSettings settings = level_settings(level_elo);
+    long asked_nodes = search_limits.nodes;
+    int asked_depth = search_limits.depth, asked_whole = search_limits.whole_depth;
     limit_to_level(search_limits, settings);
-    int asked = multi_pv;
+    int asked_lines = multi_pv;
     if (multi_pv < settings.lines) set_multi_pv(settings.lines);
     int r = choose_level_move(run_search(), settings);
-    set_multi_pv(asked);
+    set_multi_pv(asked_lines);
+    search_limits.nodes = asked_nodes;
+    search_limits.depth = asked_depth;
+    search_limits.whole_depth = asked_whole;
     return r;
 }
 

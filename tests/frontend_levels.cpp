@@ -3,6 +3,8 @@
 // tactics, the nodes that fall with the level; and the draw among the lines by table rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -188,6 +190,34 @@ TEST(FrontendLevels, AMiddleLevelMissesSomeTacticsThatFullStrengthFinds) {
     // Some missed, but most found: a level's mistakes are a player's, not a random mover's.
     EXPECT_LT(found, tries - 1);
     EXPECT_GT(found * 2, tries) << found << " of " << tries;
+}
+
+TEST(FrontendLevels, ALevelSwitchedOffPlaysAtFullStrengthAgain) {
+    // The depth asked for (sd 5) holds again once the level is off: the level's own limits end
+    // with its move.
+    EngineProcess e;
+    ASSERT_TRUE(start_process(e, {"xboard", "-b", "-h16"}));
+    for (const std::string &line :
+         {std::string("xboard"), std::string("protover 2"), std::string("new"), std::string("post"),
+          std::string("sd 5"), std::string("option Limit Strength=1"),
+          "option Elo=" + std::to_string(LEVEL_MIN_ELO), std::string("go")})
+        send_line(e, line);
+    std::vector<std::string> level, full;
+    std::string move;
+    ASSERT_TRUE(read_until(e, "move ", move, ANSWER_MS, &level));
+    for (const char *line : {"force", "undo", "option Limit Strength=0", "go"})
+        send_line(e, line);
+    ASSERT_TRUE(read_until(e, "move ", move, ANSWER_MS, &full));
+    stop_process(e);
+    // The thinking lines start with their depth.
+    auto deepest = [](const std::vector<std::string> &lines) {
+        int d = 0;
+        for (const std::string &l : lines)
+            if (!l.empty() && isdigit((unsigned char)l[0])) d = std::max(d, std::stoi(l));
+        return d;
+    };
+    EXPECT_LT(deepest(level), 5);
+    EXPECT_EQ(deepest(full), 5);
 }
 
 TEST(FrontendLevels, NodesPerMoveFallWithTheLevel) {
