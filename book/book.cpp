@@ -6,23 +6,25 @@
 #include "position/move_stack.h"
 #include "position/movegen.h"
 
-int book_find(uint32_t key) {
-    int lo = 0, hi = book_size - 1;
+int book_find_in(const BookEntry *table, int size, uint32_t key) {
+    int lo = 0, hi = size - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        if (key < book_table[mid].key) {
+        if (key < table[mid].key) {
             hi = mid - 1;
-        } else if (key > book_table[mid].key) {
+        } else if (key > table[mid].key) {
             lo = mid + 1;
         } else {
             // The moves of a position are adjacent: step back to the first of them.
-            while (mid > 0 && book_table[mid - 1].key == key)
+            while (mid > 0 && table[mid - 1].key == key)
                 mid--;
             return mid;
         }
     }
     return 0;
 }
+
+int book_find(uint32_t key) { return book_find_in(book_table, book_size, key); }
 
 // Tells whether the book may supply the current ply's list.
 static bool book_applies() {
@@ -39,6 +41,12 @@ int book_moves() {
     int before = ply_count[ply];
     for (int i = book_find(hash_key); i < book_size && book_table[i].key == hash_key; i++)
         validate_book_move((book_table[i].from << 8) | book_table[i].to);
+    // Strong step: where the named lines end, their continuations.
+    if (ply_count[ply] == before && (search_profile & SP_DEEP_BOOK)) {
+        for (int i = book_find_in(deep_book_table, deep_book_size, hash_key);
+             i < deep_book_size && deep_book_table[i].key == hash_key; i++)
+            validate_book_move((deep_book_table[i].from << 8) | deep_book_table[i].to);
+    }
     // Count what the list holds: at the root the legality test may refuse an accepted
     // move, and a list the book left empty must be generated normally.
     int n = ply_count[ply] - before;

@@ -23,11 +23,17 @@ static_assert(sizeof(BookEntry) == 8, "a book entry is 8 bytes");
 // ---- Globals --------------------------------------------------------------
 extern const BookEntry book_table[];
 extern const int book_size; // number of entries in book_table
+// The strong profile's book past the named lines (SP_DEEP_BOOK): their continuations as the
+// vetting engine chose them (book/deep_book_table.cpp, also written by zornet-bookgen).
+extern const BookEntry deep_book_table[];
+extern const int deep_book_size;
 
 // ---- Operations -----------------------------------------------------------
 // book_moves is declared in common/ports.h, since the generator calls it;
 // opening_class is common/codes.h's.
 // Returns the index of the first entry with the key, or 0 when there is none.
 int book_find(uint32_t key);
+// The same in a table of the given size.
+int book_find_in(const BookEntry *table, int size, uint32_t key);
 // Sets the opening class of the game position.
 void book_class();

@@ -15,8 +15,13 @@ struct ProfileStep {
 
 // The steps by name, in bit order; a null name ends the list.
 static const ProfileStep profile_steps[] = {
-    {"check", SP_CHECK_EXTENSION},
-    {nullptr, 0},
+    {"check", SP_CHECK_EXTENSION}, {"static", SP_STATIC_NULL},
+    {"futility", SP_FUTILITY},     {"lmp", SP_LMP},
+    {"lmr", SP_LMR_TABLE},         {"history", SP_HISTORY},
+    {"see", SP_SEE_PRUNING},       {"null", SP_NULL_DEPTH},
+    {"weights", SP_EVAL_WEIGHTS},  {"qchecks", SP_QUIET_CHECKS},
+    {"delta", SP_DELTA},           {"book", SP_DEEP_BOOK},
+    {"root", SP_EVERY_ROOT_MOVE},  {nullptr, 0},
 };
 
 constexpr int PROFILE_NAME_SIZE = 12; // "0x" and eight digits

@@ -88,10 +88,10 @@ TEST(SearchProfile, WordsNameTheBaseAndTheStepsTakenAwayOrAdded) {
     }
     // The setter by bits keeps the known steps only, and the name follows the bits.
     set_search_profile_bits(0xFFFFFFFF);
-    EXPECT_EQ(search_profile & ~SP_CHECK_EXTENSION, 0u);
+    EXPECT_EQ(search_profile, SP_KNOWN_STEPS);
     set_search_profile_bits(0);
     EXPECT_STREQ(search_profile_name(), "classic");
-        set_search_profile_bits(SP_CHECK_EXTENSION);
+    set_search_profile_bits(SP_CHECK_EXTENSION);
     EXPECT_STREQ(search_profile_name(), "0x0001");
 }
 
@@ -123,7 +123,7 @@ TEST(SearchProfile, TheBenchRunsClassicUnlessAskedAndEachProfileHasItsSignature)
     EXPECT_NE(signature_of(step), CLASSIC_BENCH_5);
     // The classic total line is as it was; another profile names itself at its end.
     EXPECT_EQ(plain.output.find(", profile"), std::string::npos);
-        EXPECT_NE(step.output.find(", profile 0x0001\n"), std::string::npos) << step.output;
+    EXPECT_NE(step.output.find(", profile 0x0001\n"), std::string::npos) << step.output;
     // A word that is no profile is refused, and so is a depth after the profile.
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{"bench", "5", "strongest"}, {"bench", "strong", "5"}}) {

@@ -169,6 +169,9 @@ bool move_is_kept(const VetPosition &position, int i) {
 bool vet_positions(std::vector<VetPosition> &positions, const VetSettings &settings, VetCounts &counts,
                    std::string &error) {
     counts = VetCounts{0, 0};
+    // A call after another starts its own work list (the book's extension calls once a ply).
+    next_job = 0;
+    new_rows.clear();
     if (settings.cache_path) read_cache(settings.cache_path);
     // 1. The positions whose searches are not all in the cache.
     std::vector<const VetPosition *> jobs;

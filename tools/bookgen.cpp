@@ -59,6 +59,15 @@ static std::vector<VetPosition> vet_list;
 static std::map<std::string, int> vet_index; // by FEN
 static long lines_read = 0, moves_read = 0, moves_refused = 0, moves_unoffered = 0;
 
+// Every line as it was played (coordinate words), with its class, for the extension.
+struct PlayedLine {
+    std::vector<std::string> moves;
+    bool open;
+    bool active; // still extended
+};
+static std::vector<PlayedLine> played_lines;
+static std::map<uint64_t, Candidate> deep_candidates; // the extension's moves, in the table's order
+
 static const char *const USAGE =
     "usage: zornet-bookgen [--no-vet] [-j N] [--depth N] [--cache FILE] [--engine PATH] [-o FILE] "
     "LINES.tsv...\n"
@@ -67,7 +76,9 @@ static const char *const USAGE =
     "  --depth N     vetting search depth (default 14)\n"
     "  --cache FILE  vetting results, read and rewritten (book/vetting_cache.tsv)\n"
     "  --engine PATH the UCI engine that vets (default /usr/games/stockfish)\n"
-    "  -o FILE       the table source to write (default: standard output)\n";
+    "  -o FILE       the table source to write (default: standard output)\n"
+    "  --extend N    also extend every line by N plies of the vetting engine's best moves\n"
+    "  --deep-out FILE  the extension's table source (default book/deep_book_table.cpp)\n";
 
 // ---- The position as FEN, for the vetting engine --------------------------
 // Tells whether the square holds the piece code and that piece never moved.
@@ -146,6 +157,7 @@ static void play_line(char *movetext, const std::string &where) {
     turn_side = side_to_move;
     bool open = false;
     int ep = 0, n = 0;
+    played_lines.push_back(PlayedLine{{}, false, true});
     for (char *word = strtok(movetext, " "); word; word = strtok(nullptr, " ")) {
         size_t len = strlen(word);
         if (len > 0 && word[len - 1] == '.') continue; // a move number: "1." or "1..."
@@ -159,6 +171,8 @@ static void play_line(char *movetext, const std::string &where) {
         if (n++ == 0) open = strcmp(word, "e4") == 0;
         const MoveRecord *m = move_stack[slot];
         moves_read++;
+        played_lines.back().moves.push_back(coordinate(m->from, m->to));
+        played_lines.back().open = open;
         // A move the probe would refuse is no entry; the line goes on past it.
         if (probe_accepts(m)) {
             add_candidate(m, open, ep);
@@ -262,6 +276,93 @@ static long vet_candidates(const VetSettings &settings, uint32_t start_key) {
     return dropped;
 }
 
+// ---- The extension --------------------------------------------------------
+// Plays a line from the start as far as it has gone; the square its last move passed over
+// when that was a double step (0: none), or -1 when a move no longer reads.
+static int replay(const PlayedLine &line) {
+    set_up_game("startpos");
+    turn_side = side_to_move;
+    int ep = 0;
+    for (const std::string &word : line.moves) {
+        int slot = pure_coordinate_move(word.c_str());
+        if (slot == 0 || (move_stack[slot]->flags & MF_NONE)) return -1;
+        const MoveRecord *m = move_stack[slot];
+        bool pawn = (piece_table[m->piece]->code & TYPE_MASK) == PAWN;
+        ep = pawn && std::abs(m->to - m->from) == 20 ? (m->from + m->to) / 2 : 0;
+        redo_limit = 0;
+        play_move(slot);
+        set_sides();
+        turn_side = side_to_move;
+        generate_moves(SELECT_ALL, 1);
+    }
+    return ep;
+}
+
+// Tells whether the main table holds a kept move for the key.
+static bool in_main_book(uint32_t key) {
+    auto at = candidates.lower_bound((uint64_t)key << 16);
+    for (; at != candidates.end() && at->second.key == key; ++at)
+        if (at->second.kept) return true;
+    return false;
+}
+
+// Extends every line by plies of the vetting engine's best moves, as long as its position is
+// no main-book position and the best move can be offered from the book; false on failure.
+static bool extend_lines(const VetSettings &settings, int plies) {
+    for (PlayedLine &line : played_lines)
+        line.active = !line.moves.empty();
+    for (int round = 1; round <= plies; round++) {
+        // The lines' positions, each searched once.
+        std::map<std::string, std::vector<size_t>> by_fen;
+        for (size_t i = 0; i < played_lines.size(); i++) {
+            PlayedLine &line = played_lines[i];
+            if (!line.active) continue;
+            int ep = replay(line);
+            if (ep < 0 || (move_stack[list_base + 1]->flags & MF_NONE) || in_main_book(hash_key)) {
+                line.active = false;
+                continue;
+            }
+            by_fen[position_fen(ep)].push_back(i);
+        }
+        if (by_fen.empty()) break;
+        std::vector<VetPosition> frontier;
+        for (const auto &entry : by_fen)
+            frontier.push_back(VetPosition{entry.first, {}, "", "", {}});
+        VetCounts counts;
+        std::string error;
+        if (!vet_positions(frontier, settings, counts, error)) {
+            fprintf(stderr, "zornet-bookgen: %s\n", error.c_str());
+            return false;
+        }
+        // Each line takes its position's best move, when the book could offer it there.
+        long added = 0;
+        for (const VetPosition &v : frontier) {
+            for (size_t i : by_fen[v.fen]) {
+                PlayedLine &line = played_lines[i];
+                replay(line);
+                int slot = v.best_move.size() == 4 ? pure_coordinate_move(v.best_move.c_str()) : 0;
+                if (slot == 0 || !probe_accepts(move_stack[slot])) {
+                    line.active = false;
+                    continue;
+                }
+                const MoveRecord *m = move_stack[slot];
+                uint64_t id = ((uint64_t)hash_key << 16) | (uint64_t)((m->from << 8) | m->to);
+                auto found = deep_candidates.find(id);
+                if (found == deep_candidates.end()) {
+                    found = deep_candidates.emplace(id, Candidate{hash_key, m->from, m->to, 0, 0, {}, true})
+                                .first;
+                    added++;
+                }
+                (line.open ? found->second.open_lines : found->second.closed_lines)++;
+                line.moves.push_back(v.best_move);
+            }
+        }
+        fprintf(stderr, "zornet-bookgen: extension ply %d: %zu positions, %ld new moves\n", round,
+                frontier.size(), added);
+    }
+    return true;
+}
+
 // Returns the number of candidates that vetting judges: all but the start position's.
 static long vetted_count(uint32_t start_key) {
     long n = 0;
@@ -279,7 +380,7 @@ static std::string move_words(int from, int to) {
 
 // Writes the table source; false when it cannot be written.
 static bool write_table(FILE *out, const std::vector<BookEntry> &table, const std::string &summary,
-                        const std::string &vetting) {
+                        const std::string &vetting, const char *name, const char *size_name) {
     fprintf(out, "// The opening book table, written by zornet-bookgen from book/lines/: do not edit.\n");
     fprintf(out, "//\n");
     // Each line of the notes under a comment mark of its own.
@@ -289,7 +390,7 @@ static bool write_table(FILE *out, const std::vector<BookEntry> &table, const st
     fprintf(out, "// %s\n", notes.c_str());
     fprintf(out, "// Entries: key (hash_key before the move), from, to (mailbox squares), class.\n");
     fprintf(out, "#include \"book/book.h\"\n\n");
-    fprintf(out, "const BookEntry book_table[] = {\n");
+    fprintf(out, "const BookEntry %s[] = {\n", name);
     for (const BookEntry &e : table) {
         bool open = e.opening_class == OPN_OPEN;
         // Padded so that the comments line up as clang-format lines them up.
@@ -297,8 +398,27 @@ static bool write_table(FILE *out, const std::vector<BookEntry> &table, const st
                 open ? "OPN_OPEN" : "OPN_CLOSED", open ? "  " : "", move_words(e.from, e.to).c_str());
     }
     fprintf(out, "};\n");
-    fprintf(out, "const int book_size = (int)(sizeof book_table / sizeof book_table[0]);\n");
+    fprintf(out, "const int %s = (int)(sizeof %s / sizeof %s[0]);\n", size_name, name, name);
     return fflush(out) == 0 && !ferror(out);
+}
+
+// Writes a table source to a file through a temporary one, so that it is written whole or not at all.
+static bool write_table_file(const char *path, const std::vector<BookEntry> &table,
+                             const std::string &summary, const std::string &vetting, const char *name,
+                             const char *size_name) {
+    std::string temp = std::string(path) + ".tmp";
+    FILE *out = fopen(temp.c_str(), "w");
+    if (!out) {
+        fprintf(stderr, "zornet-bookgen: cannot write %s\n", temp.c_str());
+        return false;
+    }
+    bool written = write_table(out, table, summary, vetting, name, size_name);
+    if (fclose(out) != 0 || !written || rename(temp.c_str(), path) != 0) {
+        fprintf(stderr, "zornet-bookgen: cannot write %s\n", path);
+        remove(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Returns the table's facts: entries, keys, moves per key, classes.
@@ -338,7 +458,8 @@ static bool number_argument(const char *text, int low, int high, int *value) {
 int main(int argc, char **argv) {
     VetSettings settings = {VET_ENGINE, nullptr, VET_DEPTH, 1};
     bool vet = true;
-    const char *output = nullptr;
+    const char *output = nullptr, *deep_output = "book/deep_book_table.cpp";
+    int extend = 0;
     std::vector<const char *> inputs;
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i], *next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -355,6 +476,10 @@ int main(int argc, char **argv) {
             ok = next != nullptr, settings.engine = next, i++;
         else if (strcmp(a, "-o") == 0)
             ok = next != nullptr, output = next, i++;
+        else if (strcmp(a, "--extend") == 0)
+            ok = number_argument(next, 1, 40, &extend), i++;
+        else if (strcmp(a, "--deep-out") == 0)
+            ok = next != nullptr, deep_output = next, i++;
         else if (a[0] == '-')
             ok = false;
         else
@@ -407,19 +532,31 @@ int main(int argc, char **argv) {
                  BookEntry{start_key, (uint8_t)(CODE_E2E4 >> 8), (uint8_t)CODE_E2E4, OPN_OPEN});
     std::string summary = describe(table);
     fprintf(stderr, "zornet-bookgen: %s\n", summary.c_str()); // two lines
-    // 4. Written whole or not at all.
-    if (!output) return write_table(stdout, table, summary, vetting) ? 0 : 1;
-    std::string temp = std::string(output) + ".tmp";
-    FILE *out = fopen(temp.c_str(), "w");
-    if (!out) {
-        fprintf(stderr, "zornet-bookgen: cannot write %s\n", temp.c_str());
+                                                              // 4. Written whole or not at all.
+    if (!output) {
+        if (!write_table(stdout, table, summary, vetting, "book_table", "book_size")) return 1;
+    } else if (!write_table_file(output, table, summary, vetting, "book_table", "book_size")) {
         return 1;
     }
-    bool written = write_table(out, table, summary, vetting);
-    if (fclose(out) != 0 || !written || rename(temp.c_str(), output) != 0) {
-        fprintf(stderr, "zornet-bookgen: cannot write %s\n", output);
-        remove(temp.c_str());
-        return 1;
+    // 5. The extension, for the strong profile: the lines' continuations in a table of their own.
+    if (extend == 0) return 0;
+    if (!vet) {
+        fprintf(stderr, "zornet-bookgen: --extend needs the vetting engine\n");
+        return 2;
     }
-    return 0;
+    if (!extend_lines(settings, extend)) return 1;
+    std::vector<BookEntry> deep;
+    for (const auto &entry : deep_candidates) {
+        const Candidate &c = entry.second;
+        uint16_t cls = c.open_lines > c.closed_lines ? OPN_OPEN : OPN_CLOSED;
+        deep.push_back(BookEntry{c.key, (uint8_t)c.from, (uint8_t)c.to, cls});
+    }
+    std::string deep_summary = describe(deep);
+    fprintf(stderr, "zornet-bookgen: extension: %s\n", deep_summary.c_str());
+    std::string note =
+        "The lines of book_table extended by up to " + std::to_string(extend) +
+        " plies of the moves stockfish at depth " + std::to_string(settings.depth) +
+        " chooses,\nas long as the position is no position of book_table (the strong profile's book).";
+    return write_table_file(deep_output, deep, deep_summary, note, "deep_book_table", "deep_book_size") ? 0
+                                                                                                        : 1;
 }
