@@ -93,7 +93,8 @@ constexpr uint32_t SP_DELTA = 0x0400;           // no quiescence capture that ca
 constexpr uint32_t SP_DEEP_BOOK = 0x0800;       // the book goes on where the named lines end
 constexpr uint32_t SP_EVERY_ROOT_MOVE = 0x1000; // no iteration searches its first root move alone
 constexpr uint32_t SP_KNOWN_STEPS = 0x1FFF;     // every step above
-constexpr uint32_t SP_STRONG = 0;
+constexpr uint32_t SP_STRONG =
+    SP_STATIC_NULL | SP_FUTILITY | SP_LMP | SP_LMR_TABLE | SP_HISTORY | SP_SEE_PRUNING | SP_NULL_DEPTH;
 
 // ---- Score scale ----------------------------------------------------------
 constexpr int MATE_SCORE = 28734;

@@ -49,6 +49,22 @@ TEST(BookFind, AbsentKeysGiveZero) {
     }
 }
 
+// The strong profile's table goes on where the named lines end: sorted like the main one, and
+// none of its positions is a main-book position, which the main table answers first.
+TEST(BookFind, TheDeepTableIsSortedAndStartsWhereTheMainTableEnds) {
+    ASSERT_GT(deep_book_size, 0);
+    int first = 0;
+    for (int i = 0; i < deep_book_size; i++) {
+        uint32_t key = deep_book_table[i].key;
+        uint32_t before = i > 0 ? deep_book_table[i - 1].key : 0;
+        ASSERT_LE(before, key) << i;
+        if (key != before) first = i;
+        ASSERT_EQ(book_find_in(deep_book_table, deep_book_size, key), first) << i;
+        int at = book_find(key);
+        EXPECT_NE(book_table[at].key, key) << i;
+    }
+}
+
 // One book probe: the conditions set, what it must give.
 struct ProbeCase {
     const char *name;
