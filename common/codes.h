@@ -81,8 +81,21 @@ constexpr uint32_t SO_START = 0x0900;
 // The steps of the strong profile.  Each is guarded by its bit inside the one search and
 // evaluation; with no bit set (the default) both are the classic ones, byte for byte.
 // SP_STRONG is the set that the strong profile turns on.
-constexpr uint32_t SP_CHECK_EXTENSION = 0x0001; // every node in check searches one ply deeper
-constexpr uint32_t SP_STRONG = 0;
+constexpr uint32_t SP_CHECK_EXTENSION = 0x0001; // a node in check searches one ply deeper
+constexpr uint32_t SP_STATIC_NULL = 0x0002;     // a node far above beta near the leaves is cut
+constexpr uint32_t SP_FUTILITY = 0x0004;        // no quiet move near the leaves that cannot reach alpha
+constexpr uint32_t SP_LMP = 0x0008;             // no late quiet move near the leaves
+constexpr uint32_t SP_LMR_TABLE = 0x0010;       // reductions by depth and move number with history
+constexpr uint32_t SP_HISTORY = 0x0020;         // quiet moves by a history with failures, counter moves
+constexpr uint32_t SP_SEE_PRUNING = 0x0040;     // no move near the leaves that loses material
+constexpr uint32_t SP_NULL_DEPTH = 0x0080;      // null-move reduction by depth and margin
+constexpr uint32_t SP_EVAL_WEIGHTS = 0x0100;    // evaluation terms weighed as fitted to games
+constexpr uint32_t SP_QUIET_CHECKS = 0x0200;    // quiet checks only at the first quiescence level
+constexpr uint32_t SP_DELTA = 0x0400;           // no quiescence capture that cannot reach alpha
+constexpr uint32_t SP_EVERY_ROOT_MOVE = 0x1000; // no iteration searches its first root move alone
+constexpr uint32_t SP_KNOWN_STEPS = 0x17FF;     // every step above (0x0800 was a deeper book, dropped)
+constexpr uint32_t SP_STRONG =
+    SP_STATIC_NULL | SP_FUTILITY | SP_LMP | SP_LMR_TABLE | SP_HISTORY | SP_SEE_PRUNING | SP_NULL_DEPTH;
 
 // ---- Score scale ----------------------------------------------------------
 constexpr int MATE_SCORE = 28734;

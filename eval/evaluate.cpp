@@ -173,55 +173,99 @@ static int hanging_cost(const SideRecord *s) {
     return rest ? HANGING_UNIT * set_size(rest) + pawn_units(rest) : 0;
 }
 
+// Returns a term as the strong profile weighs it: its weights at the opening or middlegame end
+// and at the endgame end, blended by stage_end; the classic evaluation takes every term whole.
+static inline int weigh(int term, int index) {
+    if (!(search_profile & SP_EVAL_WEIGHTS)) return term;
+    int w = strong_weights.middlegame[index] * (4 - stage_end) + strong_weights.endgame[index] * stage_end;
+    return term * w / (4 * TERM_WEIGHT_ONE);
+}
+
+// Fills the positional terms of the side to move (unclamped, unweighted).
+static void positional_terms(const SideRecord *us, const SideRecord *them, int *t) {
+    int s = stage_open + stage_middle;
+    t[TERM_ATTACKS] = (pawn_units(them->attacked) >> s) - (pawn_units(us->attacked) >> s);
+    t[TERM_PLACEMENT] = us->placement - them->placement;
+    int pawns_us = pawn_terms(us), pawns_them = pawn_terms(them);
+    t[TERM_PAWNS] = pawns_us - pawns_them;
+    int pieces_them = piece_terms(them), pieces_us = piece_terms(us);
+    t[TERM_PIECES] = pieces_us - pieces_them;
+    t[TERM_KING] = stage_end < s ? (king_shelter(us) - king_shelter(them)) * s : 0;
+    t[TERM_PINS] = pin_losses(them) - pin_losses(us);
+    t[TERM_HANGING] = hanging_cost(them) - hanging_cost(us);
+}
+
 // Scores the positional layer, clamped to plus or minus lazy_margin.
 static int positional_layer(const SideRecord *us, const SideRecord *them) {
-    int s = stage_open + stage_middle;
-    int p = (pawn_units(them->attacked) >> s) - (pawn_units(us->attacked) >> s);
-    p += us->placement - them->placement;
-    int pawns_us = pawn_terms(us), pawns_them = pawn_terms(them);
-    p += pawns_us - pawns_them;
-    int pieces_them = piece_terms(them), pieces_us = piece_terms(us);
-    p += pieces_us - pieces_them;
-    if (stage_end < s) p += (king_shelter(us) - king_shelter(them)) * s;
-    p += pin_losses(them) - pin_losses(us);
-    p += hanging_cost(them) - hanging_cost(us);
+    int t[EVAL_TERMS];
+    positional_terms(us, them, t);
+    int p = 0;
+    for (int i = MATERIAL_TERMS; i < EVAL_TERMS; i++)
+        p += weigh(t[i], i);
     if (p > lazy_margin) p = lazy_margin;
     if (p < -lazy_margin) p = -lazy_margin;
     return p;
 }
 
-int material_layer() {
+// Fills the material terms of the side to move (unweighted) and its bounds; returns the
+// material difference with the lone-king bonuses.
+static int material_terms(int *t, int *upper, int *lower, bool counts) {
     const SideRecord *us = side_to_move, *them = opponent;
-    // The material difference, damped in the opening.
     int m = us->material - them->material;
-    if (stage_open > 0) m = (8 - stage_open) * m / 8;
-    int upper = 0, lower = 0;
+    for (int i = 0; i < MATERIAL_TERMS; i++)
+        t[i] = 0; // the counts stay 0 unless asked for
+    // The material difference is damped in the opening.
+    if (stage_open > 0) t[TERM_DAMPING] = (8 - stage_open) * m / 8 - m;
+    *upper = 0, *lower = 0;
     // The side to move: lone king, threats, pawn race, bound.
     if (has_king_only(us)) {
         if (lone_king_bonus(them)) m -= LONE_KING_BONUS;
     } else {
-        upper = INFINITE_SCORE;
-        m -= threat_penalty(us);
+        *upper = INFINITE_SCORE;
+        t[TERM_THREATS] = -threat_penalty(us);
         if (us->count[PAWN] > 0) {
-            if ((us->pawns_6_7 & 0xFFFF) || has_no_pieces(them)) m += pawn_race(us);
+            if ((us->pawns_6_7 & 0xFFFF) || has_no_pieces(them)) t[TERM_RACE] += pawn_race(us);
         } else if (cannot_win(us)) {
-            upper = 0;
+            *upper = 0;
         }
     }
     // The other side, without the threat tests.
     if (has_king_only(them)) {
         if (lone_king_bonus(us)) m += LONE_KING_BONUS;
     } else {
-        lower = -INFINITE_SCORE;
-        if (cannot_win(them)) lower = 0;
-        if (them->count[PAWN] > 0 && ((them->pawns_6_7 & 0xFFFF) || has_no_pieces(us))) m -= pawn_race(them);
+        *lower = -INFINITE_SCORE;
+        if (cannot_win(them)) *lower = 0;
+        if (them->count[PAWN] > 0 && ((them->pawns_6_7 & 0xFFFF) || has_no_pieces(us)))
+            t[TERM_RACE] -= pawn_race(them);
     }
+    // The numbers of each kind, which only the strong profile weighs, in pawns.
+    if (counts) {
+        const int kinds[] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
+        for (int k = 0; k < 5; k++)
+            t[TERM_PAWN_COUNT + k] = (us->count[kinds[k]] - them->count[kinds[k]]) * PAWN_VALUE;
+    }
+    return m;
+}
+
+int material_layer() {
+    int t[EVAL_TERMS], upper, lower;
+    bool tuned = search_profile & SP_EVAL_WEIGHTS;
+    int m = material_terms(t, &upper, &lower, tuned);
+    for (int i = 0; i < (tuned ? MATERIAL_TERMS : TERM_PAWN_COUNT); i++)
+        m += weigh(t[i], i);
     // Drawish endings.
     if (stage_end > stage_open + stage_middle && m < DRAWISH_LIMIT && m > -DRAWISH_LIMIT)
         m = drawish_scale(m);
     // Bounds.
     if (m > upper) m = upper;
     if (m < lower) m = lower;
+    return m;
+}
+
+int evaluation_terms(int *terms) {
+    int upper, lower;
+    int m = material_terms(terms, &upper, &lower, true);
+    positional_terms(side_to_move, opponent, terms);
     return m;
 }
 

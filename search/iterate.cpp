@@ -172,8 +172,9 @@ void root_iteration(int depth) {
                     child = search(depth - 1, -bound - 1, -s, root_ply);
                 } else {
                     uint32_t odd_even = depth & 1 ? SO_FIRST_ONLY_ODD : SO_FIRST_ONLY_EVEN;
+                    // Strong step: every iteration searches every root move.
                     if (!(ply_flags[root_ply] & PF_BOOK) && (game_flags & GF_SELECTIVE) &&
-                        (search_options & odd_even))
+                        (search_options & odd_even) && !(search_profile & SP_EVERY_ROOT_MOVE))
                         first_move_only = 1;
                 }
             } else if (is_first) {

@@ -20,6 +20,8 @@ uint32_t history_good[100][100];
 uint32_t history_max = 0;
 uint32_t history_max_pair = 0;
 uint32_t best_move_nodes[33][100];
+int quiet_history[3][100][100];
+uint32_t counter_moves[33][100];
 
 // The environment variable that fixes the root shuffle's seed (a whole number below 2^32).
 static constexpr const char *SEED_VARIABLE = "ZORNET_SEED";
@@ -30,6 +32,8 @@ void clear_ordering() {
     memset(killers, 0, sizeof killers);
     memset(history_good, 0, sizeof history_good);
     memset(best_move_nodes, 0, sizeof best_move_nodes);
+    memset(quiet_history, 0, sizeof quiet_history);
+    memset(counter_moves, 0, sizeof counter_moves);
     history_max = history_max_pair = 0;
 }
 
@@ -57,6 +61,12 @@ static uint32_t rank_of(const MoveRecord *m, uint32_t key, uint32_t key2, uint32
     if (deep && code == killers[ply - 2][0]) return RANK_KILLER_0_BEFORE;
     if (code == killers[ply][1]) return RANK_KILLER_1;
     if (deep && code == killers[ply - 2][1]) return RANK_KILLER_1_BEFORE;
+    if (search_profile & SP_HISTORY) {
+        if (is_capture(m)) return RANK_LOSING_CAPTURE;
+        const MoveRecord *prev = ply > 1 ? ply_move[ply - 1] : nullptr;
+        if (prev && prev->piece && code == counter_moves[prev->piece][prev->to]) return RANK_COUNTER;
+        return RANK_QUIET_BASE + (uint32_t)quiet_history[side_to_move->side_number][m->from][m->to];
+    }
     return best_move_nodes[m->piece][m->to] + 1;
 }
 
@@ -158,6 +168,26 @@ void history_update(int index, int weight) {
             for (int t = 0; t < 100; t++)
                 history_good[f][t] /= 2;
     }
+}
+
+// Moves a history entry by a bonus (negative: a malus), the more slowly the fuller it is.
+static inline void push_history(int &entry, int bonus) {
+    entry += bonus - entry * (bonus < 0 ? -bonus : bonus) / QUIET_HISTORY_LIMIT;
+}
+
+void quiet_history_update(int index, int depth, const int *tried, int tried_count) {
+    const MoveRecord *m = move_stack[index];
+    if (!is_quiet(m) || (m->flags & MF_NONE)) return;
+    int bonus = depth * depth < QUIET_HISTORY_LIMIT / 32 ? depth * depth : QUIET_HISTORY_LIMIT / 32;
+    int(*table)[100] = quiet_history[side_to_move->side_number];
+    push_history(table[m->from][m->to], bonus);
+    for (int k = 0; k < tried_count; k++) {
+        const MoveRecord *q = move_stack[tried[k]];
+        if (q != m) push_history(table[q->from][q->to], -bonus);
+    }
+    const MoveRecord *prev = ply > 1 ? ply_move[ply - 1] : nullptr;
+    if (prev && prev->piece && !(prev->flags & MF_NONE))
+        counter_moves[prev->piece][prev->to] = (uint32_t)move_code_of(m);
 }
 
 unsigned history_percent(int from, int to) {

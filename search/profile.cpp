@@ -16,6 +16,17 @@ struct ProfileStep {
 // The steps by name, in bit order; a null name ends the list.
 static const ProfileStep profile_steps[] = {
     {"check", SP_CHECK_EXTENSION},
+    {"static", SP_STATIC_NULL},
+    {"futility", SP_FUTILITY},
+    {"lmp", SP_LMP},
+    {"lmr", SP_LMR_TABLE},
+    {"history", SP_HISTORY},
+    {"see", SP_SEE_PRUNING},
+    {"null", SP_NULL_DEPTH},
+    {"weights", SP_EVAL_WEIGHTS},
+    {"qchecks", SP_QUIET_CHECKS},
+    {"delta", SP_DELTA},
+    {"root", SP_EVERY_ROOT_MOVE},
     {nullptr, 0},
 };
 

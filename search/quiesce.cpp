@@ -17,6 +17,8 @@
 
 // Below this quiescence depth only heavy-piece checks on a back-rank king are tried.
 constexpr int QUIET_CHECK_DEPTH = -4;
+// The strong profile's delta pruning: a capture must be able to reach alpha with this to spare.
+constexpr int DELTA_MARGIN = 256;
 
 // Tells whether a record is a real move that takes a piece.
 static inline bool is_capture(const MoveRecord *m) { return m->captured != 0 && !(m->flags & MF_NONE); }
@@ -31,6 +33,8 @@ static bool back_rank_king() {
 
 // Chooses the quiet checks the node may try: the check-sequence rule.
 static uint32_t quiet_check_select(int qdepth) {
+    // Strong step: only the first quiescence level tries quiet checks.
+    if ((search_profile & SP_QUIET_CHECKS) && qdepth < 0) return 0;
     uint32_t select = qdepth > QUIET_CHECK_DEPTH ? SELECT_CHECKS : back_rank_king() ? SELECT_HEAVY_CHECKS : 0;
     for (int n = ply - 1, k = qdepth + 1; select != 0 && k <= 0 && n > root_ply; n -= 2, k += 2)
         select = check_set[n] ? select & ~check_set[n] : 0;
@@ -99,7 +103,10 @@ int quiesce(int qdepth, int alpha, int beta, int pv_ply) {
             }
             bool search_it = select == SELECT_ALL || king_attacked(opponent);
             if (!search_it) search_it = (m->flags & (MF_PROMO | MF_EN_PASSANT)) != 0;
-            if (!search_it) search_it = is_capture(m) && exchange_prune(t) == 0;
+            // Strong step: a capture that leaves the score below alpha even with a margin is not searched.
+            bool hopeless = (search_profile & SP_DELTA) && is_capture(m) &&
+                            best + piece_table[m->captured]->value + DELTA_MARGIN <= alpha;
+            if (!search_it && !hopeless) search_it = is_capture(m) && exchange_prune(t) == 0;
             if (search_it) {
                 int s = take_child_score(quiesce(qdepth - 1, -beta, -alpha, on_pv), t);
                 if (s > best) {
@@ -158,6 +165,27 @@ int exchange_prune(int index) {
     int c = side_to_move->material - opponent->material - victim->value;
     int r = -exchange(to, -c, 1 - c);
     return r < c ? 1 : 0;
+}
+
+// Returns the balance, from the mover's side, before the move just made took anything.
+static int balance_before(const MoveRecord *m) {
+    int victim = m->captured ? piece_table[m->captured]->value : 0;
+    return side_to_move->material - opponent->material - victim;
+}
+
+int exchange_gain(int index) {
+    const MoveRecord *m = move_stack[index];
+    int c = balance_before(m);
+    return -exchange(m->to, -INFINITE_SCORE, INFINITE_SCORE) - c;
+}
+
+bool exchange_at_least(int index, int threshold) {
+    const MoveRecord *m = move_stack[index];
+    int c = balance_before(m);
+    // A piece that cannot be taken keeps what it took.
+    if (opponent->attacks[m->to] == 0) return side_to_move->material - opponent->material - c >= threshold;
+    int v = c + threshold;
+    return -exchange(m->to, -v, 1 - v) >= v;
 }
 
 int exchange(int square, int alpha, int beta) {

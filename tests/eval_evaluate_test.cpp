@@ -316,4 +316,31 @@ TEST(Evaluate, OddSetUpsAreScoredSafely) {
     }
 }
 
+TEST(EvalTerms, TheTermsAddUpToTheClassicEvaluation) {
+    // The strong profile weighs these terms; unweighed, they must give the classic score.
+    const char *fens[] = {
+        "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9",
+        "2r3k1/pppR1pp1/4p3/4P1P1/5P2/1P4K1/P1P5/8 w - - 0 1",
+        "4k3/7p/8/8/N2r3P/8/8/4K3 w", // a knight and a pawn en prise
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+        "8/3P4/8/8/8/2k5/8/4K2r w - - 0 1", // a pawn on the seventh: the race
+        "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        set_up(fen);
+        int terms[EVAL_TERMS];
+        int m = evaluation_terms(terms);
+        EXPECT_EQ(material_layer(), m + terms[TERM_DAMPING] + terms[TERM_THREATS] + terms[TERM_RACE]);
+        int p = 0;
+        for (int i = MATERIAL_TERMS; i < EVAL_TERMS; i++)
+            p += terms[i];
+        p = p > lazy_margin ? lazy_margin : p < -lazy_margin ? -lazy_margin : p;
+        EXPECT_EQ(evaluate(-INFINITE_SCORE, INFINITE_SCORE), material_layer() + p);
+        // The numbers of each kind, which only the strong profile weighs.
+        EXPECT_EQ(terms[TERM_QUEEN_COUNT],
+                  (side_to_move->count[QUEEN] - opponent->count[QUEEN]) * PAWN_VALUE);
+    }
+}
+
 } // namespace

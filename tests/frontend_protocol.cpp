@@ -162,6 +162,9 @@ TEST(FrontendProtocol, FeatureLineOnlyFromVersionTwo) {
          FEATURES.substr(0, FEATURES.find("feature option=\"Search")) +
              "feature option=\"Search -combo classic /// strong /// *0x0001\"\nfeature done=1\n"},
         {"option Search=classic+check\noption Search=fast\noption Search=classic\nprotover 2\n", FEATURES},
+        {"option Search=strong\nprotover 2\n",
+         FEATURES.substr(0, FEATURES.find("feature option=\"Search")) +
+             "feature option=\"Search -combo classic /// *strong\"\nfeature done=1\n"},
     };
     for (const auto &r : rows) {
         ProgramRun run = protocol_run(r.input);

@@ -311,6 +311,10 @@ TEST(FrontendUci, HandshakeModesAndSilentLines) {
         {{"uci"},
          "setoption name Search value fast\n",
          "info string Search needs classic or strong: \"fast\" ignored\n"},
+        {{"uci"},
+         "setoption name Search value strong\nuci\n",
+         IDENTITY.substr(0, IDENTITY.find("option name Search")) +
+             "option name Search type combo default strong var classic var strong\nuciok\n"},
         // A tester's mask is the default shown, and a third choice.
         {{"uci"},
          "setoption name Search value classic+check\nuci\n",

@@ -88,7 +88,7 @@ TEST(SearchProfile, WordsNameTheBaseAndTheStepsTakenAwayOrAdded) {
     }
     // The setter by bits keeps the known steps only, and the name follows the bits.
     set_search_profile_bits(0xFFFFFFFF);
-    EXPECT_EQ(search_profile & ~SP_CHECK_EXTENSION, 0u);
+    EXPECT_EQ(search_profile, SP_KNOWN_STEPS);
     set_search_profile_bits(0);
     EXPECT_STREQ(search_profile_name(), "classic");
     set_search_profile_bits(SP_CHECK_EXTENSION);
