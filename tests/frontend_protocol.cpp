@@ -54,12 +54,7 @@ ProgramRun converse(const std::string &input, const std::string &prefix,
     while (found && read_line(e, line, 300))
         run.output += line + "\n";
     send_line(e, "quit");
-    int status = 0;
-    for (int waited = 0; waited < 5000 && waitpid(e.pid, &status, WNOHANG) != e.pid; waited += 5)
-        usleep(5000);
-    close(e.to_engine);
-    close(e.from_engine);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = end_input_and_wait(e, 5000);
     return run;
 }
 

@@ -4,8 +4,6 @@
 
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/codes.h"
@@ -47,11 +45,7 @@ std::string thinking_of(const std::vector<std::string> &args) {
         }
     }
     send_line(e, "quit");
-    int status = 0;
-    for (int waited = 0; waited < 5000 && waitpid(e.pid, &status, WNOHANG) != e.pid; waited += 5)
-        usleep(5000);
-    close(e.to_engine);
-    close(e.from_engine);
+    end_input_and_wait(e, 5000);
     return text;
 }
 
