@@ -38,8 +38,9 @@ constexpr int FEN_RANKS = 8;
 constexpr int FEN_FILES = 8;
 
 static const char *const usage_lines[] = {
-    "usage: zornet [xboard|winboard|uci] [-b] [-cFILE] [-eELO] [-hSIZE] [-l[FILE]] [-nNAME] [-p[NAME]] "
-    "[-r[N]] [-s]",
+    // One line, written in two pieces.
+    ("usage: zornet [xboard|winboard|uci] [-b] [-cFILE] [-eELO] [-hSIZE] [-l[FILE]] [-nNAME] [-p[NAME]] "
+     "[-r[N]] [-s]"),
     "       zornet bench [DEPTH] [PROFILE] [multipv N]",
     "       zornet perft FEN|startpos DEPTH [divide]",
     "       zornet epd FILE [SECONDS] [--jobs N]",

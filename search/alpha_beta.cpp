@@ -78,12 +78,26 @@ static constexpr double log_of(double x) {
     return 2 * sum;
 }
 
+// The logarithms of 0..63 (0 unused), each series summed once: summed for every table entry,
+// the work passes the step limit of some compilers' constant evaluation.
+struct LogTable {
+    double of[REDUCTION_MOVES > REDUCTION_DEPTHS ? REDUCTION_MOVES : REDUCTION_DEPTHS];
+};
+
+static constexpr LogTable make_logs() {
+    LogTable t{};
+    for (int x = 1; x < (int)(sizeof t.of / sizeof t.of[0]); x++)
+        t.of[x] = log_of(x);
+    return t;
+}
+
 // Builds the reductions by depth and move number: they grow with the logarithm of both.
 static constexpr ReductionTable make_reductions() {
+    constexpr LogTable logs = make_logs();
     ReductionTable t{};
     for (int d = 1; d < REDUCTION_DEPTHS; d++)
         for (int n = 1; n < REDUCTION_MOVES; n++)
-            t.r[d][n] = (int)(REDUCTION_BASE + log_of(d) * log_of(n) / REDUCTION_DIVISOR);
+            t.r[d][n] = (int)(REDUCTION_BASE + logs.of[d] * logs.of[n] / REDUCTION_DIVISOR);
     return t;
 }
 
