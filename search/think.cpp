@@ -26,16 +26,13 @@ MoveRecord ponder_result;
 // switched off, an analysis) inherits the level's.
 static int run_level_search() {
     LevelSettings settings = level_settings(level_elo);
-    long asked_nodes = search_limits.nodes;
-    int asked_depth = search_limits.depth, asked_whole = search_limits.whole_depth;
-    limit_to_level(search_limits, settings);
+    SearchLimits asked = search_limits;
     int asked_lines = multi_pv;
+    limit_to_level(search_limits, settings);
     if (multi_pv < settings.lines) set_multi_pv(settings.lines);
     int r = choose_level_move(run_search(), settings);
     set_multi_pv(asked_lines);
-    search_limits.nodes = asked_nodes;
-    search_limits.depth = asked_depth;
-    search_limits.whole_depth = asked_whole;
+    search_limits = asked;
     return r;
 }
 

@@ -17,6 +17,7 @@
 #include "search/budget.h"
 #include "search/hash_table.h"
 #include "search/iterate.h"
+#include "search/ordering.h"
 #include "search/search_state.h"
 #include "search/statistics.h"
 #include "tests/move_text.h"
@@ -63,6 +64,29 @@ inline MoveRecord run_root_search() {
     ply_down();
     root_ply = ply;
     return best;
+}
+
+// Opens a root iteration over the game position as the search driver does, without its book
+// and time set-up: the root list generated, the counters and the ordering tables cleared.
+inline void open_root_iteration() {
+    ply_up();
+    search_flags &= ~SF_ABORT;
+    search_flags |= SF_SEARCHING;
+    root_ply = ply;
+    clear_search_counters();
+    clear_ordering();
+    iteration_depth = ply;
+    max_ply = MAX_SEARCH_PLY;
+    clear_node_counters();
+    generate_moves(SELECT_ALL, 1);
+}
+
+// Closes the root iteration that open_root_iteration opened.
+inline void close_root_iteration() {
+    search_flags &= ~SF_SEARCHING;
+    ply_down();
+    root_ply = ply;
+    ponder_credit = 0;
 }
 
 // Plays a move into the game as the main loop does, with the new ply-0 list.

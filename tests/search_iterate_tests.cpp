@@ -24,25 +24,13 @@ struct IterateResult {
 
 static IterateResult iterate_with(unsigned limit, unsigned used) {
     IterateResult r{};
-    ply_up();
-    search_flags &= ~SF_ABORT;
-    search_flags |= SF_SEARCHING;
-    root_ply = ply;
-    clear_search_counters();
-    clear_ordering();
-    iteration_depth = ply;
-    max_ply = MAX_SEARCH_PLY;
-    clear_node_counters();
-    generate_moves(SELECT_ALL, 1);
+    open_root_iteration();
     time_limit = limit * 1000L; // the helper takes seconds; the search counts milliseconds
     ponder_credit = used * 1000L;
     iterate();
     r.completed = root_cursor > list_base + ply_count[ply];
     r.best = *move_stack[ply_first[ply]];
-    search_flags &= ~SF_SEARCHING;
-    ply_down();
-    root_ply = ply;
-    ponder_credit = 0;
+    close_root_iteration();
     return r;
 }
 

@@ -257,23 +257,13 @@ TEST(SearchMultiPv, TheTimeRulesReadTheFirstLine) {
             LinesAsked asked(lines);
             ASSERT_TRUE(search_position("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", 8));
             easy_depth = row.easy_before;
-            ply_up();
-            search_flags |= SF_SEARCHING;
-            root_ply = ply;
-            clear_search_counters();
-            clear_ordering();
-            iteration_depth = ply;
-            max_ply = MAX_SEARCH_PLY;
-            generate_moves(SELECT_ALL, 1);
+            open_root_iteration();
             start_lines(lines);
             time_limit = row.limit_ms;
             ponder_credit = row.used_ms;
             iterate();
             EXPECT_EQ(move_name(*move_stack[ply_first[ply]]), std::string("e4d5"));
-            search_flags &= ~SF_SEARCHING;
-            ply_down();
-            root_ply = ply;
-            ponder_credit = 0;
+            close_root_iteration();
             depth_reached[lines > 1] = iteration_depth;
             easy_after[lines > 1] = easy_depth;
         }
